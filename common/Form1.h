@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+/// The kinds of control on the dialog.
+enum class ControlKind { kLabel, kTextBox, kButton, kCheckBox };
+
+/// One control of the dialog, placed in twips within the client area.
+struct ControlDefinition {
+  const char* name;     ///< the form name, also the widget's objectName
+  ControlKind kind;
+  const char* caption;  ///< "&" marks the access key; empty for the text box
+  int left, top, width, height;  ///< twips
+  int tab_order;
+};
+
+/// Everything that tells one program's dialog from the other's.
+struct FormDefinition {
+  const char* program;      ///< the program's file name: "corvane"
+  const char* title;        ///< the title of the closing boxes: "Corvane"
+  const char* caption;      ///< the dialog's caption
+  int client_width, client_height;  ///< twips
+  std::array<ControlDefinition, 7> controls;
+  int control_count;
+  /// corvane: OK reads Check1 and Check2 into the run options, and the output file is handed
+  /// to the host a second time after a run without errors.
+  bool has_run_options;
+};
+
+inline constexpr int kTwipsPerPixel = 15;
+
+extern const FormDefinition kCorvaneForm;
+extern const FormDefinition kDravelnetForm;
+
+/// The program: answers --help and --version, else shows the dialog (a Qt window where a
+/// display is available, the terminal form otherwise) and makes the run. The exit status.
+int Form1Main(int argc, char** argv, const FormDefinition& form);
+
+/// True when a window can be shown: DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM is set.
+bool DisplayAvailable();
+
+/// The run side of the OK command, after the dialog has taken the options and the name and
+/// closed itself: the run, corvane's second hand-over, and the exit status.
+int MakeNetlistRun(const FormDefinition& form, const std::string& output_name);
+
+/// The dialog as a terminal form: prompts on standard output, answers from standard input.
+int RunTerminalForm1(const FormDefinition& form);
+
+/// The dialog as a Qt window (Form1Qt.cpp, the only code that links Qt).
+int RunQtForm1(const FormDefinition& form, int argc, char** argv);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+/// What a finished program left behind.
+struct RunResult {
+  int exit_status = -1;  ///< the exit code, or 128 + signal when a signal ended it
+  std::string out;       ///< standard output
+  std::string err;       ///< standard error (the session log)
+};
+
+/// Runs `program` with `args` in `cwd` (empty: the current folder), feeding `input` on standard
+/// input and with the environment `env` (NAME=value entries) only; waits for it to end.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& input, const std::string& cwd = "",
+                     const std::vector<std::string>& env = {});
+
+/// A fresh empty folder under the system's temporary folder, removed with its content when the
+/// object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  /// path() + "/" + name
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+/// The whole content of a file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+/// Writes `content` to `path`, replacing it.
+void WriteFile(const std::string& path, const std::string& content);
+/// True when `path` names an existing file or folder.
+bool Exists(const std::string& path);
+
+}  // namespace testing_support
