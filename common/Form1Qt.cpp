@@ -1,0 +1,169 @@
+#include "Form1Qt.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+int Pixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+
+QRect PixelRect(const ControlDefinition& control) {
+  return QRect(Pixels(control.left), Pixels(control.top), Pixels(control.width),
+               Pixels(control.height));
+}
+
+}  // namespace
+
+Form1Window::Form1Window(const FormDefinition& form, RunSide run, EndSide end)
+    : QWidget(nullptr,
+              // A dialog frame with the close box only. As a tool window it gets no task-bar
+              // button on the platforms that keep tool windows out of the task bar.
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowCloseButtonHint),
+      form_(form),
+      run_(std::move(run)),
+      end_(end ? std::move(end) : EndSide([](int status) { QCoreApplication::exit(status); })),
+      common_dialog1_(this) {
+  setWindowTitle(QString::fromUtf8(form.caption));
+  setFixedSize(Pixels(form.client_width), Pixels(form.client_height));
+
+  std::vector<const ControlDefinition*> in_tab_order;
+  QLabel* label1 = nullptr;
+  for (int i = 0; i < form.control_count; ++i) {
+    const ControlDefinition& control = form.controls[i];
+    const QString name = QString::fromUtf8(control.name);
+    const QString caption = QString::fromUtf8(control.caption);
+    QWidget* widget = nullptr;
+    switch (control.kind) {
+      case ControlKind::kLabel:
+        widget = label1 = new QLabel(caption, this);
+        break;
+      case ControlKind::kTextBox:
+        widget = text1_ = new QLineEdit(this);
+        break;
+      case ControlKind::kButton: {
+        auto* button = new QPushButton(caption, this);
+        // Neither Enter nor Escape may press a button: none is default or auto-default.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        widget = button;
+        if (name == QLatin1String("BrowseButton")) {
+          connect(button, &QPushButton::clicked, this, [this] { BrowseButtonClick(); });
+        } else if (name == QLatin1String("MakeNetlist")) {
+          connect(button, &QPushButton::clicked, this, [this] { MakeNetlistClick(); });
+        } else if (name == QLatin1String("CancelButton")) {
+          connect(button, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+        }
+        break;
+      }
+      case ControlKind::kCheckBox: {
+        auto* box = new QCheckBox(caption, this);
+        widget = box;
+        if (name == QLatin1String("Check1")) check1_ = box;
+        if (name == QLatin1String("Check2")) check2_ = box;
+        break;
+      }
+    }
+    widget->setObjectName(name);
+    widget->setGeometry(PixelRect(control));
+    if (control.kind != ControlKind::kLabel) in_tab_order.push_back(&control);
+  }
+  // The label's access key takes the focus to the text box it names.
+  if (label1 != nullptr && text1_ != nullptr) label1->setBuddy(text1_);
+
+  std::stable_sort(in_tab_order.begin(), in_tab_order.end(),
+                   [](const ControlDefinition* a, const ControlDefinition* b) {
+                     return a->tab_order < b->tab_order;
+                   });
+  for (std::size_t i = 1; i < in_tab_order.size(); ++i) {
+    QWidget::setTabOrder(findChild<QWidget*>(QString::fromUtf8(in_tab_order[i - 1]->name)),
+                         findChild<QWidget*>(QString::fromUtf8(in_tab_order[i]->name)));
+  }
+  if (!in_tab_order.empty()) {
+    findChild<QWidget*>(QString::fromUtf8(in_tab_order.front()->name))->setFocus();
+  }
+}
+
+Form1Window::~Form1Window() = default;
+
+void Form1Window::BrowseButtonClick() {
+  common_dialog1_.SetCancelError(true);
+  // Whatever fails from here on, a cancel above all, ends the command without a word and
+  // keeps the name and the text box as they were.
+  try {
+    common_dialog1_.SetFlags(common_dialog1_.Flags() | CommonDialog1::kOverwritePrompt);
+    common_dialog1_.ShowSave();
+    output_name_ = common_dialog1_.FileName();
+    text1_->setText(output_name_);
+  } catch (const std::exception&) {
+  }
+}
+
+void Form1Window::MakeNetlistClick() {
+  if (form_.has_run_options) {
+    SortNetsByName = check1_ != nullptr && check1_->isChecked();
+    OmitGridArrayPinNumbers = check2_ != nullptr && check2_->isChecked();
+  }
+  output_name_ = text1_->text();
+  if (output_name_.isEmpty()) return;
+  // The window is hidden, not destroyed: the run still needs its handle.
+  hide();
+  SetDialogHost(this);
+  const int status = run_(form_, QFile::encodeName(output_name_).toStdString());
+  SetDialogHost(nullptr);
+  End(status);
+}
+
+void Form1Window::CancelButtonClick() { close(); }
+
+void Form1Window::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  End(0);
+}
+
+void Form1Window::End(int status) {
+  if (ended_) return;
+  ended_ = true;
+  end_(status);
+}
+
+int32_t Form1Window::WindowHandle() {
+  // Native handles of this platform fit in 32 bits; the library takes them as such.
+  return static_cast<int32_t>(static_cast<uint32_t>(winId()));
+}
+
+void Form1Window::ShowMessage(const char* text) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(form_.title), QString::fromUtf8(text),
+                  QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+int RunQtForm1(const FormDefinition& form, int argc, char** argv) {
+  // The arguments belong to the library and are handed to it unread, so Qt sees only the
+  // program's name and cannot take an argument such as -display for itself.
+  char program_name[64] = {};
+  const char* name = argc > 0 && argv[0] != nullptr ? argv[0] : form.program;
+  qstrncpy(program_name, name, sizeof program_name);
+  int qt_argc = 1;
+  char* qt_argv[] = {program_name, nullptr};
+  QApplication application(qt_argc, qt_argv);
+  QApplication::setApplicationName(QString::fromUtf8(form.program));
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(form.program));
+  // The program ends when Form1 says so, not when a closing box is the last window to close.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  Form1Window window(form);
+  window.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <QWidget>
+
+#include "CommonDialog1.h"
+#include "Declarations.h"
+#include "Form1.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+/// Form1 as a Qt window: the fixed-size dialog of one program, its Browse, OK and Cancel
+/// commands, and the closing box of the run it starts.
+class Form1Window : public QWidget, public DialogHost {
+ public:
+  /// The run side of OK: takes the form and the output file name, gives the exit status.
+  using RunSide = std::function<int(const FormDefinition&, const std::string&)>;
+  /// Ends the program with an exit status.
+  using EndSide = std::function<void(int)>;
+
+  /// The window for `form`; `run` and `end` default to the real run and to leaving the
+  /// application's event loop.
+  explicit Form1Window(const FormDefinition& form, RunSide run = MakeNetlistRun,
+                       EndSide end = EndSide());
+  ~Form1Window() override;
+
+  /// The save dialog that Browse shows.
+  CommonDialog1& SaveDialog() { return common_dialog1_; }
+
+  /// The dialog's own output file name.
+  const QString& OutputName() const { return output_name_; }
+
+  int32_t WindowHandle() override;
+  void ShowMessage(const char* text) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BrowseButtonClick();
+  void MakeNetlistClick();
+  void CancelButtonClick();
+  void End(int status);
+
+  const FormDefinition& form_;
+  RunSide run_;
+  EndSide end_;
+  CommonDialog1 common_dialog1_;
+  QString output_name_;
+  QLineEdit* text1_ = nullptr;
+  QCheckBox* check1_ = nullptr;
+  QCheckBox* check2_ = nullptr;
+  bool ended_ = false;
+};
