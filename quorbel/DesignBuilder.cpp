@@ -1,0 +1,522 @@
+#include "DesignBuilder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+
+#include "NaturalOrder.h"
+
+namespace quorbel {
+
+namespace {
+
+/// The node gave no pin type, so the library part's pin decides.
+constexpr uint8_t kPinTypeNotGiven = 0xFF;
+constexpr std::string_view kNoTimestamp = "00000000";
+constexpr std::string_view kNoConnectSuffix = "+no_connect";
+
+bool IsControl(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code < 32 || code == 127;
+}
+
+char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ToLower(a[i]) != ToLower(b[i])) return false;
+  }
+  return true;
+}
+
+uint8_t PinTypeCode(std::string_view type) {
+  if (type.empty()) return kPinTypeNotGiven;
+  if (type.size() >= kNoConnectSuffix.size() &&
+      EqualsIgnoringCase(type.substr(type.size() - kNoConnectSuffix.size()), kNoConnectSuffix)) {
+    type.remove_suffix(kNoConnectSuffix.size());
+  }
+  struct Word {
+    std::string_view word;
+    uint8_t code;
+  };
+  static constexpr Word kWords[] = {
+      {"input", kPinInput},
+      {"bidirectional", kPinBidirectional},
+      {"bidi", kPinBidirectional},
+      {"output", kPinOutput},
+      {"open_collector", kPinOpenCollector},
+      {"opencol", kPinOpenCollector},
+      {"passive", kPinPassive},
+      {"tri_state", kPinTriState},
+      {"3state", kPinTriState},
+      {"open_emitter", kPinOpenEmitter},
+      {"openem", kPinOpenEmitter},
+      {"power_in", kPinPower},
+      {"power_out", kPinPower},
+      {"power", kPinPower},
+  };
+  for (const Word& word : kWords) {
+    if (EqualsIgnoringCase(type, word.word)) return word.code;
+  }
+  return kPinTypeUnmapped;
+}
+
+bool IsSelfNamed(std::string_view name) {
+  return name.empty() || name.starts_with("Net-(") || name.starts_with("unconnected-(");
+}
+
+/// The kind letter and the node number in at least five digits, zeros after any minus sign.
+std::string FormatSelfName(char kind, int64_t code) {
+  char digits[24];
+  const uint64_t magnitude =
+      code < 0 ? uint64_t{0} - static_cast<uint64_t>(code) : static_cast<uint64_t>(code);
+  const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  const size_t length = static_cast<size_t>(end - digits);
+  std::string name(1, kind);
+  if (code < 0) name += '-';
+  if (length < 5) name.append(5 - length, '0');
+  name.append(digits, length);
+  return name;
+}
+
+uint64_t Mix(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  x ^= x >> 31;
+  return x;
+}
+
+uint64_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+uint64_t HashPair(uint64_t first, std::string_view second) {
+  return Mix(first) ^ HashText(second);
+}
+
+/// An open-addressing set of dense ids. The keys stay where their owner keeps them (views into
+/// the arena); the table holds only the id and 32 bits of hash, 8 bytes a slot, which is what
+/// lets ten million pins be looked up without a node per entry.
+class IdTable {
+ public:
+  /// The id stored under `hash` for which `equal(id)` holds, or kNone.
+  template <class Equal>
+  Id Find(uint64_t hash, Equal&& equal) const {
+    if (slots_.empty()) return kNone;
+    const uint32_t tag = Tag(hash);
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = tag & mask;; at = (at + 1) & mask) {
+      const Slot& slot = slots_[at];
+      if (slot.id == kNone) return kNone;
+      if (slot.tag == tag && equal(slot.id)) return slot.id;
+    }
+  }
+
+  /// Adds `id` under `hash`; the caller has made sure that its key is not there yet.
+  void Insert(uint64_t hash, Id id) {
+    if ((count_ + 1) * 10 > slots_.size() * 7) Grow();
+    Place(Tag(hash), id);
+    ++count_;
+  }
+
+ private:
+  struct Slot {
+    uint32_t tag = 0;
+    Id id = kNone;
+  };
+
+  static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(Mix(hash)); }
+
+  void Place(uint32_t tag, Id id) {
+    const size_t mask = slots_.size() - 1;
+    size_t at = tag & mask;
+    while (slots_[at].id != kNone) at = (at + 1) & mask;
+    slots_[at] = Slot{tag, id};
+  }
+
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    for (const Slot& slot : old) {
+      if (slot.id != kNone) Place(slot.tag, slot.id);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
+struct LibPart {
+  std::string_view lib;
+  std::string_view part;
+  uint32_t first_pin = 0;
+  uint32_t pin_count = 0;
+};
+
+struct LibPin {
+  Id lib_part = kNone;
+  std::string_view number;
+  std::string_view name;
+  uint8_t type = kPinTypeUnmapped;
+};
+
+void SortPinsOfPart(const std::vector<Pin>& pins, Id* first, Id* last) {
+  const auto before = [&pins](Id a, Id b) {
+    return NaturalCompare(pins[static_cast<size_t>(a)].number,
+                          pins[static_cast<size_t>(b)].number) < 0;
+  };
+  // Most parts have a handful of pins, often already in order: an insertion sort needs no buffer
+  // there, where std::stable_sort would allocate one per part.
+  if (last - first <= 32) {
+    for (Id* next = first + 1; next < last; ++next) {
+      const Id pin = *next;
+      Id* at = next;
+      while (at > first && before(pin, at[-1])) {
+        *at = at[-1];
+        --at;
+      }
+      *at = pin;
+    }
+    return;
+  }
+  std::stable_sort(first, last, before);
+}
+
+}  // namespace
+
+struct DesignBuilder::State {
+  Design design;
+  std::string scratch;
+
+  bool have_sheet = false;
+  bool have_root_sheet = false;
+  std::array<std::string_view, kTitleSymbolCount> first_title{};
+  std::array<std::string_view, kTitleSymbolCount> root_title{};
+
+  // Every reference that a component or a node names, in the order first met.
+  std::vector<std::string_view> ref_texts;
+  std::vector<Id> ref_parts;  // kNone while no component lists the reference
+  IdTable ref_table;
+
+  // The libsource of each listed part, beside design.parts.
+  std::vector<std::string_view> part_libs;
+  std::vector<std::string_view> part_names;
+
+  // design.pins grows as nodes arrive. Until Finish, Pin::part holds the reference index,
+  // Pin::name the first pin function a node gave and Pin::type kPinTypeNotGiven while no node
+  // gave a type.
+  IdTable pin_table;
+  // The last net that lists a pin, kept only for pins that more than one net lists, which is
+  // rare; for the others Pin::net is that net.
+  std::unordered_map<Id, Id> last_net_of_shared_pin;
+  Id current_net = kNone;
+
+  std::vector<LibPart> lib_parts;
+  std::vector<LibPin> lib_pins;
+  std::vector<std::pair<std::string_view, Id>> aliases;
+  Id current_lib_part = kNone;
+
+  /// `text` with every control character turned into a space, so that no text can break a
+  /// line of the output; a view into `scratch` when anything changed.
+  std::string_view Clean(std::string_view text) {
+    if (std::none_of(text.begin(), text.end(), IsControl)) return text;
+    scratch.assign(text);
+    for (char& c : scratch) {
+      if (IsControl(c)) c = ' ';
+    }
+    return scratch;
+  }
+
+  std::string_view Store(std::string_view text) { return design.texts.Store(Clean(text)); }
+
+  /// For texts where KiCad writes "~" for none.
+  std::string_view StoreOptional(std::string_view text) {
+    return text == "~" ? std::string_view{} : Store(text);
+  }
+
+  Id InternReference(std::string_view raw) {
+    const std::string_view text = Clean(raw);
+    const uint64_t hash = HashText(text);
+    const Id found = ref_table.Find(
+        hash, [&](Id id) { return ref_texts[static_cast<size_t>(id)] == text; });
+    if (found != kNone) return found;
+    const auto id = static_cast<Id>(ref_texts.size());
+    ref_texts.push_back(design.texts.Store(text));
+    ref_parts.push_back(kNone);
+    ref_table.Insert(hash, id);
+    return id;
+  }
+
+  void AddPinToCurrentNet(Id pin) {
+    design.net_nodes.push_back(pin);
+    ++design.nets[static_cast<size_t>(current_net)].node_count;
+  }
+
+  std::array<std::string_view, kTitleSymbolCount> StoreTitle(const SheetRecord& sheet) {
+    return {Store(sheet.source),      Store(sheet.date),        Store(sheet.rev),
+            Store(sheet.title),       Store(sheet.company),     Store(sheet.comments[0]),
+            Store(sheet.comments[1]), Store(sheet.comments[2]), Store(sheet.comments[3])};
+  }
+
+  std::vector<Id> ResolveLibParts() const;
+  void ResolvePins(const std::vector<Id>& lib_part_of_part);
+  void NameNets();
+  void GatherPartPins();
+};
+
+DesignBuilder::DesignBuilder() : state_(std::make_unique<State>()) {}
+
+DesignBuilder::~DesignBuilder() = default;
+
+void DesignBuilder::AddSheet(const SheetRecord& sheet) {
+  State& s = *state_;
+  if (!s.have_sheet) {
+    s.have_sheet = true;
+    s.first_title = s.StoreTitle(sheet);
+  }
+  if (!s.have_root_sheet && sheet.name == "/") {
+    s.have_root_sheet = true;
+    s.root_title = s.StoreTitle(sheet);
+  }
+}
+
+void DesignBuilder::AddComponent(const ComponentRecord& component) {
+  State& s = *state_;
+  const Id ref = s.InternReference(component.reference);
+  Id& part_id = s.ref_parts[static_cast<size_t>(ref)];
+  if (part_id != kNone) return;  // a component listed twice keeps its first entry
+  part_id = static_cast<Id>(s.design.parts.size());
+  Part part;
+  part.reference = s.ref_texts[static_cast<size_t>(ref)];
+  part.value = s.StoreOptional(component.value);
+  part.footprint = s.StoreOptional(component.footprint);
+  part.timestamp = component.timestamp.empty() ? kNoTimestamp : s.Store(component.timestamp);
+  s.design.parts.push_back(part);
+  s.part_libs.push_back(s.Store(component.lib));
+  s.part_names.push_back(s.Store(component.part));
+}
+
+void DesignBuilder::BeginLibPart(std::string_view lib, std::string_view part) {
+  State& s = *state_;
+  s.current_lib_part = static_cast<Id>(s.lib_parts.size());
+  s.lib_parts.push_back(
+      LibPart{s.Store(lib), s.Store(part), static_cast<uint32_t>(s.lib_pins.size()), 0});
+}
+
+void DesignBuilder::AddLibPartAlias(std::string_view alias) {
+  State& s = *state_;
+  if (s.current_lib_part == kNone) return;
+  s.aliases.emplace_back(s.Store(alias), s.current_lib_part);
+}
+
+void DesignBuilder::AddLibPin(std::string_view number, std::string_view name,
+                              std::string_view type) {
+  State& s = *state_;
+  if (s.current_lib_part == kNone) return;
+  const uint8_t code = PinTypeCode(type);
+  s.lib_pins.push_back(LibPin{s.current_lib_part, s.Store(number), s.Store(name),
+                              code == kPinTypeNotGiven ? uint8_t{kPinTypeUnmapped} : code});
+  ++s.lib_parts[static_cast<size_t>(s.current_lib_part)].pin_count;
+}
+
+void DesignBuilder::BeginNet(int64_t code, std::string_view name) {
+  State& s = *state_;
+  Net net;
+  net.code = code;
+  net.first_node = static_cast<uint32_t>(s.design.net_nodes.size());
+  if (IsSelfNamed(name)) {
+    // Named at Finish, when the pin count is known; an empty name marks the net until then.
+    net.kind = name.starts_with("unconnected-(") ? 'U' : '?';
+  } else {
+    net.name = s.Store(name);
+    net.kind = name.front() == '/' ? 'L' : 'P';
+  }
+  s.current_net = static_cast<Id>(s.design.nets.size());
+  s.design.nets.push_back(net);
+}
+
+void DesignBuilder::AddNode(const NodeRecord& node) {
+  State& s = *state_;
+  if (s.current_net == kNone) return;
+  const Id ref = s.InternReference(node.reference);
+  const std::string_view number = s.Clean(node.pin);
+  const uint64_t hash = HashPair(static_cast<uint64_t>(ref), number);
+  std::vector<Pin>& pins = s.design.pins;
+  const Id found = s.pin_table.Find(hash, [&](Id id) {
+    const Pin& pin = pins[static_cast<size_t>(id)];
+    return pin.part == ref && pin.number == number;
+  });
+  if (found == kNone) {
+    const auto id = static_cast<Id>(pins.size());
+    Pin pin;
+    pin.part = ref;
+    pin.net = s.current_net;
+    pin.number = s.design.texts.Store(number);
+    pin.name = s.Store(node.pin_function);
+    pin.type = PinTypeCode(node.pin_type);
+    pins.push_back(pin);
+    s.pin_table.Insert(hash, id);
+    s.AddPinToCurrentNet(id);
+    return;
+  }
+  Pin& pin = pins[static_cast<size_t>(found)];
+  if (pin.name.empty() && !node.pin_function.empty()) pin.name = s.Store(node.pin_function);
+  if (pin.type == kPinTypeNotGiven) pin.type = PinTypeCode(node.pin_type);
+  if (pin.net == s.current_net) return;  // listed twice in the same net
+  const auto [shared, added] = s.last_net_of_shared_pin.try_emplace(found, s.current_net);
+  if (!added) {
+    if (shared->second == s.current_net) return;
+    shared->second = s.current_net;
+  }
+  s.AddPinToCurrentNet(found);
+}
+
+std::vector<Id> DesignBuilder::State::ResolveLibParts() const {
+  // First of each key wins, as with components.
+  IdTable by_lib_and_part;
+  IdTable by_part;
+  for (size_t i = 0; i < lib_parts.size(); ++i) {
+    const LibPart& lib_part = lib_parts[i];
+    const auto id = static_cast<Id>(i);
+    const uint64_t pair_hash = HashPair(HashText(lib_part.lib), lib_part.part);
+    const auto same_pair = [&](Id other) {
+      const LibPart& o = lib_parts[static_cast<size_t>(other)];
+      return o.lib == lib_part.lib && o.part == lib_part.part;
+    };
+    if (by_lib_and_part.Find(pair_hash, same_pair) == kNone) by_lib_and_part.Insert(pair_hash, id);
+    const uint64_t part_hash = HashText(lib_part.part);
+    const auto same_part = [&](Id other) {
+      return lib_parts[static_cast<size_t>(other)].part == lib_part.part;
+    };
+    if (by_part.Find(part_hash, same_part) == kNone) by_part.Insert(part_hash, id);
+  }
+  // Alias ids index `aliases`.
+  IdTable by_alias;
+  for (size_t i = 0; i < aliases.size(); ++i) {
+    const std::string_view alias = aliases[i].first;
+    const uint64_t hash = HashText(alias);
+    const auto same = [&](Id other) { return aliases[static_cast<size_t>(other)].first == alias; };
+    if (by_alias.Find(hash, same) == kNone) by_alias.Insert(hash, static_cast<Id>(i));
+  }
+
+  std::vector<Id> lib_part_of_part(design.parts.size(), kNone);
+  for (size_t p = 0; p < part_names.size(); ++p) {
+    const std::string_view lib = part_libs[p];
+    const std::string_view name = part_names[p];
+    if (name.empty()) continue;
+    Id found = by_lib_and_part.Find(HashPair(HashText(lib), name), [&](Id id) {
+      const LibPart& o = lib_parts[static_cast<size_t>(id)];
+      return o.lib == lib && o.part == name;
+    });
+    if (found == kNone) {
+      found = by_part.Find(HashText(name),
+                           [&](Id id) { return lib_parts[static_cast<size_t>(id)].part == name; });
+    }
+    if (found == kNone) {
+      const Id alias = by_alias.Find(
+          HashText(name), [&](Id id) { return aliases[static_cast<size_t>(id)].first == name; });
+      if (alias != kNone) found = aliases[static_cast<size_t>(alias)].second;
+    }
+    lib_part_of_part[p] = found;
+  }
+  return lib_part_of_part;
+}
+
+void DesignBuilder::State::ResolvePins(const std::vector<Id>& lib_part_of_part) {
+  IdTable lib_pin_table;
+  for (size_t i = 0; i < lib_pins.size(); ++i) {
+    const LibPin& lib_pin = lib_pins[i];
+    const uint64_t hash = HashPair(static_cast<uint64_t>(lib_pin.lib_part), lib_pin.number);
+    const auto same = [&](Id other) {
+      const LibPin& o = lib_pins[static_cast<size_t>(other)];
+      return o.lib_part == lib_pin.lib_part && o.number == lib_pin.number;
+    };
+    if (lib_pin_table.Find(hash, same) == kNone) lib_pin_table.Insert(hash, static_cast<Id>(i));
+  }
+
+  for (Pin& pin : design.pins) {
+    pin.part = ref_parts[static_cast<size_t>(pin.part)];
+    const Id lib_part = static_cast<size_t>(pin.part) < lib_part_of_part.size()
+                            ? lib_part_of_part[static_cast<size_t>(pin.part)]
+                            : kNone;
+    const LibPin* lib_pin = nullptr;
+    if (lib_part != kNone && (pin.name.empty() || pin.type == kPinTypeNotGiven)) {
+      const Id found = lib_pin_table.Find(
+          HashPair(static_cast<uint64_t>(lib_part), pin.number), [&](Id id) {
+            const LibPin& o = lib_pins[static_cast<size_t>(id)];
+            return o.lib_part == lib_part && o.number == pin.number;
+          });
+      if (found != kNone) lib_pin = &lib_pins[static_cast<size_t>(found)];
+    }
+    if (pin.name.empty() && lib_pin != nullptr) pin.name = lib_pin->name;
+    if (pin.name == "~") pin.name = {};
+    if (pin.type == kPinTypeNotGiven) {
+      pin.type = lib_pin != nullptr ? lib_pin->type : uint8_t{kPinTypeUnmapped};
+    }
+  }
+}
+
+void DesignBuilder::State::NameNets() {
+  for (Net& net : design.nets) {
+    if (!net.name.empty()) continue;
+    // KiCad 5 and older name an unconnected pin's net "Net-(...)" too; one pin tells it apart.
+    if (net.kind == '?') net.kind = net.node_count == 1 ? 'U' : 'N';
+    net.name = design.texts.Store(FormatSelfName(net.kind, net.code));
+  }
+}
+
+void DesignBuilder::State::GatherPartPins() {
+  std::vector<Part>& parts = design.parts;
+  for (const Pin& pin : design.pins) ++parts[static_cast<size_t>(pin.part)].pin_count;
+  uint32_t next = 0;
+  for (Part& part : parts) {
+    part.first_pin = next;
+    next += part.pin_count;
+  }
+  // Filling in pin id order keeps the pins of each part in the order met, which the stable sort
+  // below keeps for numbers that compare equal.
+  design.part_pins.assign(design.pins.size(), kNone);
+  std::vector<uint32_t> filled(parts.size(), 0);
+  for (size_t i = 0; i < design.pins.size(); ++i) {
+    const auto part = static_cast<size_t>(design.pins[i].part);
+    design.part_pins[parts[part].first_pin + filled[part]++] = static_cast<Id>(i);
+  }
+  for (const Part& part : parts) {
+    Id* first = design.part_pins.data() + part.first_pin;
+    SortPinsOfPart(design.pins, first, first + part.pin_count);
+  }
+}
+
+Design DesignBuilder::Finish(std::vector<std::string>& warnings) {
+  State& s = *state_;
+  if (s.have_root_sheet) {
+    s.design.title = s.root_title;
+  } else if (s.have_sheet) {
+    s.design.title = s.first_title;
+  }
+
+  // References that only nodes name become parts after the listed ones, in the order met.
+  for (size_t ref = 0; ref < s.ref_texts.size(); ++ref) {
+    if (s.ref_parts[ref] != kNone) continue;
+    s.ref_parts[ref] = static_cast<Id>(s.design.parts.size());
+    Part part;
+    part.reference = s.ref_texts[ref];
+    part.timestamp = kNoTimestamp;
+    s.design.parts.push_back(part);
+    warnings.push_back("WARNING: Part '" + std::string(part.reference) +
+                       "' is not in the component list");
+  }
+
+  s.ResolvePins(s.ResolveLibParts());
+  s.NameNets();
+  s.GatherPartPins();
+
+  Design design = std::move(s.design);
+  state_ = std::make_unique<State>();
+  return design;
+}
+
+}  // namespace quorbel
