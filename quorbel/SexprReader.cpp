@@ -1,0 +1,467 @@
+#include "SexprReader.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "NetlistVocabulary.h"
+
+namespace quorbel {
+namespace {
+
+enum CharClass : uint8_t { kAtomChar, kBlank, kNewline, kOpen, kClose, kQuote };
+
+constexpr std::array<uint8_t, 256> MakeCharClasses() {
+  std::array<uint8_t, 256> table{};  // every other byte, UTF-8 included, belongs to an atom
+  table[' '] = table['\t'] = table['\r'] = table['\f'] = table['\v'] = kBlank;
+  table['\n'] = kNewline;
+  table['('] = kOpen;
+  table[')'] = kClose;
+  table['"'] = kQuote;
+  return table;
+}
+constexpr std::array<uint8_t, 256> kCharClass = MakeCharClasses();
+
+// Inside quotes only the closing quote, a backslash and a line end need a second look.
+enum QuotedClass : uint8_t { kPlain, kEndQuote, kBackslash, kLineEnd };
+
+constexpr std::array<uint8_t, 256> MakeQuotedClasses() {
+  std::array<uint8_t, 256> table{};
+  table['"'] = kEndQuote;
+  table['\\'] = kBackslash;
+  table['\n'] = kLineEnd;
+  return table;
+}
+constexpr std::array<uint8_t, 256> kQuotedClass = MakeQuotedClasses();
+
+inline uint8_t Byte(char c) { return static_cast<uint8_t>(c); }
+
+// What an open list stands for; it decides what its sublists and values mean.
+enum class Context : uint8_t {
+  kSkip,
+  kLeaf,
+  kExport,
+  kDesign,
+  kSheet,
+  kTitleBlock,
+  kComment,
+  kComponents,
+  kComp,
+  kLibsource,
+  kLibparts,
+  kLibpart,
+  kAliases,
+  kLibPins,
+  kLibPin,
+  kNets,
+  kNet,
+  kNode,
+};
+
+// What a leaf list such as (ref R1) does with its first value.
+enum class LeafAction : uint8_t { kStore, kTimestamp, kAlias, kNetCode };
+
+struct Frame {
+  Context context = Context::kSkip;
+  LeafAction action = LeafAction::kStore;
+  bool has_head = false;
+  bool has_value = false;
+  std::string_view* slot = nullptr;
+  int64_t line = 0;
+  int64_t column = 0;
+};
+
+struct LibPinRecord {
+  std::string_view number, name, type;
+};
+
+constexpr const char* kNotANetlist = "not a KiCad netlist (expected '(export')";
+
+// One pass over the text with an explicit stack of open lists. Every view handed on points into
+// the text itself: unescaping happens in place, which never lengthens an atom, so views taken
+// earlier in a list stay valid until the list closes and its record goes to the builder.
+class Parser {
+ public:
+  Parser(std::string& text, const std::string& file, DesignBuilder& builder)
+      : p_(text.data()), n_(text.size()), builder_(builder), frames_(kMaxNesting) {
+    error_.file = file;
+  }
+
+  ReadError Run() {
+    size_t i = 0;
+    if (n_ >= 3 && Byte(p_[0]) == 0xEF && Byte(p_[1]) == 0xBB && Byte(p_[2]) == 0xBF) i = 3;
+    for (;;) {
+      uint8_t cls = 0;
+      for (; i < n_; ++i) {
+        cls = kCharClass[Byte(p_[i])];
+        if (cls == kNewline) {
+          ++line_;
+          line_start_ = i + 1;
+        } else if (cls != kBlank) {
+          break;
+        }
+      }
+      if (i == n_) break;
+      bool ok = true;
+      if (cls == kOpen) {
+        ok = Open(i);
+        ++i;
+      } else if (cls == kClose) {
+        ok = Close(i);
+        ++i;
+      } else {
+        int64_t line = line_;
+        int64_t column = Column(i);
+        std::string_view atom;
+        if (cls == kQuote) {
+          ok = ScanQuoted(i, atom);
+        } else {
+          size_t begin = i;
+          while (i < n_ && kCharClass[Byte(p_[i])] == kAtomChar) ++i;
+          atom = std::string_view(p_ + begin, i - begin);
+        }
+        ok = ok && Atom(atom, line, column);
+      }
+      if (!ok) return error_;
+    }
+    if (depth_ > 0) {
+      Fail(line_, Column(n_), "expected ')' but found end of file");
+    } else if (!finished_) {
+      Fail(0, 0, "the file is empty");
+    }
+    return error_;
+  }
+
+ private:
+  int64_t Column(size_t i) const { return static_cast<int64_t>(i - line_start_) + 1; }
+
+  bool Fail(int64_t line, int64_t column, std::string what) {
+    error_.line = line;
+    error_.column = column;
+    error_.what = std::move(what);
+    return false;
+  }
+  bool Fail(const Frame& frame, std::string what) {
+    return Fail(frame.line, frame.column, std::move(what));
+  }
+
+  Frame& Top() { return frames_[depth_ - 1]; }
+
+  bool Open(size_t i) {
+    if (finished_) return Fail(line_, Column(i), "text after the end of the netlist");
+    if (depth_ > 0 && !Top().has_head) {
+      // A list whose first element is a list has no keyword, so nothing in it is ours.
+      if (depth_ == 1) return Fail(Top(), kNotANetlist);
+      Top().has_head = true;
+      Top().context = Context::kSkip;
+    }
+    if (depth_ == kMaxNesting) {
+      return Fail(line_, Column(i),
+                  "nesting deeper than " + std::to_string(kMaxNesting) + " levels");
+    }
+    Frame& frame = frames_[depth_++];
+    frame = Frame{};
+    frame.line = line_;
+    frame.column = Column(i);
+    return true;
+  }
+
+  bool Close(size_t i) {
+    if (depth_ == 0) return Fail(line_, Column(i), "unexpected ')'");
+    Frame& frame = Top();
+    if (depth_ == 1 && !frame.has_head) return Fail(frame, kNotANetlist);
+    if (!Finish(frame)) return false;
+    if (--depth_ == 0) finished_ = true;
+    return true;
+  }
+
+  bool Atom(std::string_view atom, int64_t line, int64_t column) {
+    if (depth_ == 0) {
+      return Fail(line, column, finished_ ? "text after the end of the netlist" : kNotANetlist);
+    }
+    Frame& frame = Top();
+    if (!frame.has_head) {
+      frame.has_head = true;
+      if (depth_ == 1) {
+        if (atom != "export") return Fail(frame, kNotANetlist);
+        frame.context = Context::kExport;
+      } else {
+        Enter(frame, frames_[depth_ - 2].context, LookupKeyword(atom));
+      }
+      return true;
+    }
+    // A list's value is its first atom after the keyword, also when sublists come first, as in
+    // (field (name "Reference") "U"); later atoms are ignored.
+    if (frame.context != Context::kLeaf || frame.has_value) return true;
+    frame.has_value = true;
+    switch (frame.action) {
+      case LeafAction::kStore:
+        *frame.slot = atom;
+        break;
+      case LeafAction::kTimestamp:
+        if (comp_.timestamp.empty()) comp_.timestamp = FirstTimestamp(atom);
+        break;
+      case LeafAction::kAlias:
+        aliases_.push_back(atom);
+        break;
+      case LeafAction::kNetCode:
+        if (!ParseWholeNumber(atom, net_code_)) {
+          return Fail(line, column, "net code '" + ForMessage(atom) + "' is not a whole number");
+        }
+        net_has_code_ = true;
+        break;
+    }
+    return true;
+  }
+
+  void Enter(Frame& frame, Context parent, Keyword keyword) {
+    using K = Keyword;
+    auto leaf = [&frame](std::string_view* slot, LeafAction action = LeafAction::kStore) {
+      frame.context = Context::kLeaf;
+      frame.slot = slot;
+      frame.action = action;
+    };
+    auto into = [&frame](Context context) { frame.context = context; };
+    switch (parent) {
+      case Context::kExport:
+        if (keyword == K::kDesign) into(Context::kDesign);
+        if (keyword == K::kComponents) into(Context::kComponents);
+        if (keyword == K::kLibparts) into(Context::kLibparts);
+        if (keyword == K::kNets) into(Context::kNets);
+        break;
+      case Context::kDesign:
+        if (keyword == K::kSheet) {
+          into(Context::kSheet);
+          sheet_ = SheetRecord{};
+        }
+        break;
+      case Context::kSheet:
+        if (keyword == K::kName) leaf(&sheet_.name);
+        if (keyword == K::kTitleBlock) into(Context::kTitleBlock);
+        break;
+      case Context::kTitleBlock:
+        switch (keyword) {
+          case K::kTitle: leaf(&sheet_.title); break;
+          case K::kCompany: leaf(&sheet_.company); break;
+          case K::kRev: leaf(&sheet_.rev); break;
+          case K::kDate: leaf(&sheet_.date); break;
+          case K::kSource: leaf(&sheet_.source); break;
+          case K::kComment:
+            into(Context::kComment);
+            comment_number_ = comment_value_ = {};
+            break;
+          default: break;
+        }
+        break;
+      case Context::kComment:
+        if (keyword == K::kNumber) leaf(&comment_number_);
+        if (keyword == K::kValue) leaf(&comment_value_);
+        break;
+      case Context::kComponents:
+        if (keyword == K::kComp) {
+          into(Context::kComp);
+          comp_ = ComponentRecord{};
+        }
+        break;
+      case Context::kComp:
+        switch (keyword) {
+          case K::kRef: leaf(&comp_.reference); break;
+          case K::kValue: leaf(&comp_.value); break;
+          case K::kFootprint: leaf(&comp_.footprint); break;
+          case K::kTstamp:
+          case K::kTstamps: leaf(nullptr, LeafAction::kTimestamp); break;
+          case K::kLibsource: into(Context::kLibsource); break;
+          default: break;
+        }
+        break;
+      case Context::kLibsource:
+        if (keyword == K::kLib) leaf(&comp_.lib);
+        if (keyword == K::kPart) leaf(&comp_.part);
+        break;
+      case Context::kLibparts:
+        if (keyword == K::kLibpart) {
+          into(Context::kLibpart);
+          lib_ = part_ = {};
+          aliases_.clear();
+          lib_pins_.clear();
+        }
+        break;
+      case Context::kLibpart:
+        if (keyword == K::kLib) leaf(&lib_);
+        if (keyword == K::kPart) leaf(&part_);
+        if (keyword == K::kAliases) into(Context::kAliases);
+        if (keyword == K::kPins) into(Context::kLibPins);
+        break;
+      case Context::kAliases:
+        if (keyword == K::kAlias) leaf(nullptr, LeafAction::kAlias);
+        break;
+      case Context::kLibPins:
+        if (keyword == K::kPin) {
+          into(Context::kLibPin);
+          lib_pin_ = LibPinRecord{};
+        }
+        break;
+      case Context::kLibPin:
+        if (keyword == K::kNum) leaf(&lib_pin_.number);
+        if (keyword == K::kName) leaf(&lib_pin_.name);
+        if (keyword == K::kType) leaf(&lib_pin_.type);
+        break;
+      case Context::kNets:
+        if (keyword == K::kNet) {
+          into(Context::kNet);
+          net_has_code_ = false;
+          net_name_ = {};
+          nodes_.clear();
+        }
+        break;
+      case Context::kNet:
+        if (keyword == K::kCode) leaf(nullptr, LeafAction::kNetCode);
+        if (keyword == K::kName) leaf(&net_name_);
+        if (keyword == K::kNode) {
+          into(Context::kNode);
+          node_ = NodeRecord{};
+        }
+        break;
+      case Context::kNode:
+        switch (keyword) {
+          case K::kRef: leaf(&node_.reference); break;
+          case K::kPin: leaf(&node_.pin); break;
+          case K::kPinfunction: leaf(&node_.pin_function); break;
+          case K::kPintype: leaf(&node_.pin_type); break;
+          default: break;
+        }
+        break;
+      default:
+        break;  // lists under skipped lists and leaves are skipped too
+    }
+  }
+
+  // Records go to the builder when their list closes, so the order of sublists inside a list
+  // does not matter.
+  bool Finish(const Frame& frame) {
+    switch (frame.context) {
+      case Context::kSheet:
+        builder_.AddSheet(sheet_);
+        break;
+      case Context::kComment: {
+        int64_t number = 0;
+        if (ParseWholeNumber(comment_number_, number) && number >= 1 &&
+            number <= static_cast<int64_t>(sheet_.comments.size())) {
+          sheet_.comments[number - 1] = comment_value_;
+        }
+        break;
+      }
+      case Context::kComp:
+        if (comp_.reference.empty()) return Fail(frame, "a component without (ref ...)");
+        builder_.AddComponent(comp_);
+        break;
+      case Context::kLibPin:
+        lib_pins_.push_back(lib_pin_);
+        break;
+      case Context::kLibpart:
+        builder_.BeginLibPart(lib_, part_);
+        for (std::string_view alias : aliases_) builder_.AddLibPartAlias(alias);
+        for (const LibPinRecord& pin : lib_pins_) builder_.AddLibPin(pin.number, pin.name, pin.type);
+        break;
+      case Context::kNode:
+        if (node_.reference.empty()) return Fail(frame, "a node without (ref ...)");
+        if (node_.pin.empty()) return Fail(frame, "a node without (pin ...)");
+        nodes_.push_back(node_);
+        break;
+      case Context::kNet:
+        if (!net_has_code_) return Fail(frame, "a net without (code ...)");
+        builder_.BeginNet(net_code_, net_name_);
+        for (const NodeRecord& node : nodes_) builder_.AddNode(node);
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  // Scans the quoted atom whose opening quote is at `i`, leaving `i` after the closing quote.
+  bool ScanQuoted(size_t& i, std::string_view& atom) {
+    int64_t quote_line = line_;
+    int64_t quote_column = Column(i);
+    size_t begin = i + 1;
+    size_t j = begin;
+    for (;; ++j) {
+      if (j == n_) return Fail(quote_line, quote_column, "unterminated quoted text");
+      uint8_t cls = kQuotedClass[Byte(p_[j])];
+      if (cls == kPlain) continue;
+      if (cls != kLineEnd) break;
+      ++line_;
+      line_start_ = j + 1;
+    }
+    if (p_[j] == '"') {
+      atom = std::string_view(p_ + begin, j - begin);
+      i = j + 1;
+      return true;
+    }
+    // From the first backslash on, the atom is rewritten over itself.
+    size_t out = j;
+    for (;;) {
+      if (j == n_) return Fail(quote_line, quote_column, "unterminated quoted text");
+      char c = p_[j];
+      if (c == '"') break;
+      if (c == '\\' && j + 1 < n_) {
+        char unescaped = 0;
+        switch (p_[j + 1]) {
+          case '"': unescaped = '"'; break;
+          case '\\': unescaped = '\\'; break;
+          case 'n': unescaped = '\n'; break;
+          case 'r': unescaped = '\r'; break;
+          case 't': unescaped = '\t'; break;
+          default: break;  // any other backslash stays as written
+        }
+        if (unescaped != 0) {
+          p_[out++] = unescaped;
+          j += 2;
+          continue;
+        }
+      }
+      if (c == '\n') {
+        ++line_;
+        line_start_ = j + 1;
+      }
+      p_[out++] = c;
+      ++j;
+    }
+    atom = std::string_view(p_ + begin, out - begin);
+    i = j + 1;
+    return true;
+  }
+
+  char* p_;
+  size_t n_;
+  DesignBuilder& builder_;
+  ReadError error_;
+
+  int64_t line_ = 1;
+  size_t line_start_ = 0;
+  std::vector<Frame> frames_;
+  int depth_ = 0;
+  bool finished_ = false;
+
+  SheetRecord sheet_;
+  std::string_view comment_number_, comment_value_;
+  ComponentRecord comp_;
+  std::string_view lib_, part_;
+  std::vector<std::string_view> aliases_;
+  LibPinRecord lib_pin_;
+  std::vector<LibPinRecord> lib_pins_;
+  int64_t net_code_ = 0;
+  bool net_has_code_ = false;
+  std::string_view net_name_;
+  NodeRecord node_;
+  std::vector<NodeRecord> nodes_;
+};
+
+}  // namespace
+
+ReadError ReadSexprNetlist(std::string& text, const std::string& file, DesignBuilder& builder) {
+  return Parser(text, file, builder).Run();
+}
+
+}  // namespace quorbel

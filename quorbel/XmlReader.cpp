@@ -1,0 +1,359 @@
+#include "XmlReader.h"
+
+#include <expat.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "NetlistVocabulary.h"
+
+namespace quorbel {
+namespace {
+
+// What an open element stands for; it decides what its children, attributes and text mean.
+enum class Context : uint8_t {
+  kSkip,
+  kExport,
+  kDesign,
+  kSheet,
+  kTitleBlock,
+  kText,  // its character data is the value of a field
+  kComponents,
+  kComp,
+  kTimestamp,
+  kLibparts,
+  kLibpart,
+  kAliases,
+  kAlias,
+  kLibPins,
+  kNets,
+  kNet,
+};
+
+struct Frame {
+  Context context = Context::kSkip;
+  std::string* text = nullptr;
+};
+
+// The value of attribute `name`, or null when the element has none.
+const char* Attribute(const char** attributes, const char* name) {
+  for (; attributes[0] != nullptr; attributes += 2) {
+    if (std::strcmp(attributes[0], name) == 0) return attributes[1];
+  }
+  return nullptr;
+}
+
+std::string_view AttributeOrEmpty(const char** attributes, const char* name) {
+  const char* value = Attribute(attributes, name);
+  return value != nullptr ? std::string_view(value) : std::string_view();
+}
+
+// Strings for one record, kept across records so that their capacity is reused.
+struct SheetTexts {
+  std::string name, source, date, rev, title, company;
+  std::array<std::string, 4> comments;
+
+  void Clear() {
+    for (std::string* text : {&name, &source, &date, &rev, &title, &company}) text->clear();
+    for (std::string& comment : comments) comment.clear();
+  }
+};
+
+struct CompTexts {
+  std::string reference, value, footprint, timestamp, lib, part;
+
+  void Clear() {
+    for (std::string* text : {&reference, &value, &footprint, &timestamp, &lib, &part}) {
+      text->clear();
+    }
+  }
+};
+
+}  // namespace
+
+struct XmlReader::Impl {
+  Impl(const std::string& file, DesignBuilder& builder)
+      : builder_(builder), parser_(XML_ParserCreate(nullptr)), frames_(kMaxNesting) {
+    error_.file = file;
+    if (parser_ == nullptr) {
+      error_.what = "out of memory";
+      return;
+    }
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &Impl::OnStart, &Impl::OnEnd);
+    XML_SetCharacterDataHandler(parser_, &Impl::OnText);
+    XML_SetStartDoctypeDeclHandler(parser_, &Impl::OnDoctype);
+    XML_SetEntityDeclHandler(parser_, &Impl::OnEntityDecl);
+  }
+
+  ~Impl() {
+    if (parser_ != nullptr) XML_ParserFree(parser_);
+  }
+
+  bool Parse(std::string_view block, bool last) {
+    if (!error_.ok()) return false;
+    // expat takes an int length; a block larger than that goes in pieces.
+    constexpr size_t kLargestPiece = size_t{1} << 30;
+    do {
+      std::string_view piece = block.substr(0, kLargestPiece);
+      block.remove_prefix(piece.size());
+      bool final_piece = last && block.empty();
+      block_ = piece;
+      if (XML_Parse(parser_, piece.data(), static_cast<int>(piece.size()), final_piece) !=
+          XML_STATUS_OK) {
+        if (error_.ok()) FailHere(XML_ErrorString(XML_GetErrorCode(parser_)));
+        return false;
+      }
+      // Keep the start of the last line seen, for columns of errors in the next block.
+      for (size_t k = piece.size(); k > 0; --k) {
+        if (piece[k - 1] == '\n' || piece[k - 1] == '\r') {
+          line_start_before_block_ = block_start_ + static_cast<int64_t>(k);
+          break;
+        }
+      }
+      block_start_ += static_cast<int64_t>(piece.size());
+    } while (!block.empty());
+    if (last && error_.ok() && !seen_root_) FailHere("not a KiCad netlist (expected '<export')");
+    return error_.ok();
+  }
+
+  // Locates an error at expat's current position. expat counts columns in characters; the
+  // project's messages count bytes, so the column comes from the byte index where it can.
+  bool FailHere(std::string what) {
+    int64_t offset = XML_GetCurrentByteIndex(parser_);
+    error_.line = static_cast<int64_t>(XML_GetCurrentLineNumber(parser_));
+    error_.column = static_cast<int64_t>(XML_GetCurrentColumnNumber(parser_)) + 1;
+    if (offset >= block_start_ && offset <= block_start_ + static_cast<int64_t>(block_.size())) {
+      size_t within = static_cast<size_t>(offset - block_start_);
+      int64_t line_start = line_start_before_block_;
+      for (size_t k = within; k > 0; --k) {
+        if (block_[k - 1] == '\n' || block_[k - 1] == '\r') {
+          line_start = block_start_ + static_cast<int64_t>(k);
+          break;
+        }
+      }
+      error_.column = offset - line_start + 1;
+    }
+    error_.what = std::move(what);
+    XML_StopParser(parser_, XML_FALSE);
+    return false;
+  }
+
+  static void OnStart(void* user, const char* name, const char** attributes) {
+    static_cast<Impl*>(user)->Start(name, attributes);
+  }
+  static void OnEnd(void* user, const char* /*name*/) { static_cast<Impl*>(user)->End(); }
+  static void OnText(void* user, const char* text, int length) {
+    Impl& self = *static_cast<Impl*>(user);
+    if (self.depth_ == 0 || !self.error_.ok()) return;
+    const Frame& frame = self.frames_[self.depth_ - 1];
+    if (frame.text != nullptr) frame.text->append(text, static_cast<size_t>(length));
+  }
+  static void OnDoctype(void* user, const char*, const char*, const char*, int) {
+    static_cast<Impl*>(user)->FailHere("a document type declaration is not allowed");
+  }
+  static void OnEntityDecl(void* user, const char*, int, const char*, int, const char*,
+                           const char*, const char*, const char*) {
+    static_cast<Impl*>(user)->FailHere("an entity declaration is not allowed");
+  }
+
+  void Start(const char* name, const char** attributes) {
+    if (!error_.ok()) return;
+    if (depth_ == kMaxNesting) {
+      FailHere("nesting deeper than " + std::to_string(kMaxNesting) + " levels");
+      return;
+    }
+    Keyword keyword = LookupKeyword(name);
+    Frame frame;
+    if (depth_ == 0) {
+      seen_root_ = true;
+      if (keyword != Keyword::kExport) {
+        FailHere("not a KiCad netlist (expected '<export')");
+        return;
+      }
+      frame.context = Context::kExport;
+    } else if (!Enter(frames_[depth_ - 1].context, keyword, attributes, frame)) {
+      return;
+    }
+    frames_[depth_++] = frame;
+  }
+
+  bool Enter(Context parent, Keyword keyword, const char** attributes, Frame& frame) {
+    using K = Keyword;
+    auto text = [&frame](std::string& into, Context context = Context::kText) {
+      into.clear();
+      frame.context = context;
+      frame.text = &into;
+    };
+    switch (parent) {
+      case Context::kExport:
+        if (keyword == K::kDesign) frame.context = Context::kDesign;
+        if (keyword == K::kComponents) frame.context = Context::kComponents;
+        if (keyword == K::kLibparts) frame.context = Context::kLibparts;
+        if (keyword == K::kNets) frame.context = Context::kNets;
+        break;
+      case Context::kDesign:
+        if (keyword == K::kSheet) {
+          frame.context = Context::kSheet;
+          sheet_.Clear();
+          sheet_.name = AttributeOrEmpty(attributes, "name");
+        }
+        break;
+      case Context::kSheet:
+        if (keyword == K::kTitleBlock) frame.context = Context::kTitleBlock;
+        break;
+      case Context::kTitleBlock:
+        switch (keyword) {
+          case K::kTitle: text(sheet_.title); break;
+          case K::kCompany: text(sheet_.company); break;
+          case K::kRev: text(sheet_.rev); break;
+          case K::kDate: text(sheet_.date); break;
+          case K::kSource: text(sheet_.source); break;
+          case K::kComment: {
+            int64_t number = 0;
+            if (ParseWholeNumber(AttributeOrEmpty(attributes, "number"), number) && number >= 1 &&
+                number <= static_cast<int64_t>(sheet_.comments.size())) {
+              sheet_.comments[number - 1] = AttributeOrEmpty(attributes, "value");
+            }
+            break;
+          }
+          default: break;
+        }
+        break;
+      case Context::kComponents:
+        if (keyword == K::kComp) {
+          frame.context = Context::kComp;
+          comp_.Clear();
+          comp_.reference = AttributeOrEmpty(attributes, "ref");
+          if (comp_.reference.empty()) return FailHere("a component without a ref attribute");
+        }
+        break;
+      case Context::kComp:
+        switch (keyword) {
+          case K::kValue: text(comp_.value); break;
+          case K::kFootprint: text(comp_.footprint); break;
+          case K::kTstamp:
+          case K::kTstamps: text(scratch_, Context::kTimestamp); break;
+          case K::kLibsource:
+            comp_.lib = AttributeOrEmpty(attributes, "lib");
+            comp_.part = AttributeOrEmpty(attributes, "part");
+            break;
+          default: break;
+        }
+        break;
+      case Context::kLibparts:
+        if (keyword == K::kLibpart) {
+          frame.context = Context::kLibpart;
+          builder_.BeginLibPart(AttributeOrEmpty(attributes, "lib"),
+                                AttributeOrEmpty(attributes, "part"));
+        }
+        break;
+      case Context::kLibpart:
+        if (keyword == K::kAliases) frame.context = Context::kAliases;
+        if (keyword == K::kPins) frame.context = Context::kLibPins;
+        break;
+      case Context::kAliases:
+        if (keyword == K::kAlias) text(scratch_, Context::kAlias);
+        break;
+      case Context::kLibPins:
+        if (keyword == K::kPin) {
+          builder_.AddLibPin(AttributeOrEmpty(attributes, "num"),
+                             AttributeOrEmpty(attributes, "name"),
+                             AttributeOrEmpty(attributes, "type"));
+        }
+        break;
+      case Context::kNets:
+        if (keyword == K::kNet) {
+          frame.context = Context::kNet;
+          const char* code_text = Attribute(attributes, "code");
+          if (code_text == nullptr) return FailHere("a net without a code attribute");
+          int64_t code = 0;
+          if (!ParseWholeNumber(code_text, code)) {
+            return FailHere("net code '" + ForMessage(code_text) + "' is not a whole number");
+          }
+          builder_.BeginNet(code, AttributeOrEmpty(attributes, "name"));
+        }
+        break;
+      case Context::kNet:
+        if (keyword == K::kNode) {
+          NodeRecord node;
+          node.reference = AttributeOrEmpty(attributes, "ref");
+          node.pin = AttributeOrEmpty(attributes, "pin");
+          if (node.reference.empty()) return FailHere("a node without a ref attribute");
+          if (node.pin.empty()) return FailHere("a node without a pin attribute");
+          node.pin_function = AttributeOrEmpty(attributes, "pinfunction");
+          node.pin_type = AttributeOrEmpty(attributes, "pintype");
+          builder_.AddNode(node);
+        }
+        break;
+      default:
+        break;  // children of skipped elements and of text fields are skipped too
+    }
+    return true;
+  }
+
+  void End() {
+    if (!error_.ok() || depth_ == 0) return;
+    const Frame& frame = frames_[--depth_];
+    switch (frame.context) {
+      case Context::kSheet: {
+        SheetRecord record;
+        record.name = sheet_.name;
+        record.source = sheet_.source;
+        record.date = sheet_.date;
+        record.rev = sheet_.rev;
+        record.title = sheet_.title;
+        record.company = sheet_.company;
+        for (size_t k = 0; k < record.comments.size(); ++k) record.comments[k] = sheet_.comments[k];
+        builder_.AddSheet(record);
+        break;
+      }
+      case Context::kComp: {
+        ComponentRecord record;
+        record.reference = comp_.reference;
+        record.value = comp_.value;
+        record.footprint = comp_.footprint;
+        record.timestamp = comp_.timestamp;
+        record.lib = comp_.lib;
+        record.part = comp_.part;
+        builder_.AddComponent(record);
+        break;
+      }
+      case Context::kTimestamp:
+        if (comp_.timestamp.empty()) comp_.timestamp = FirstTimestamp(scratch_);
+        break;
+      case Context::kAlias:
+        builder_.AddLibPartAlias(scratch_);
+        break;
+      default:
+        break;
+    }
+  }
+
+  DesignBuilder& builder_;
+  XML_Parser parser_;
+  ReadError error_;
+  std::string_view block_;
+  int64_t block_start_ = 0;
+  int64_t line_start_before_block_ = 0;
+  std::vector<Frame> frames_;
+  int depth_ = 0;
+  bool seen_root_ = false;
+  SheetTexts sheet_;
+  CompTexts comp_;
+  std::string scratch_;
+};
+
+XmlReader::XmlReader(const std::string& file, DesignBuilder& builder)
+    : impl_(std::make_unique<Impl>(file, builder)) {}
+
+XmlReader::~XmlReader() = default;
+
+bool XmlReader::Parse(std::string_view block, bool last) { return impl_->Parse(block, last); }
+
+const ReadError& XmlReader::error() const { return impl_->error_; }
+
+}  // namespace quorbel
