@@ -45,9 +45,8 @@ constexpr const char* kPinMap[8] = {
 // Pin numbers of digits only are never omitted, whatever the option says.
 constexpr const char kDigits[] = "0123456789";
 
-constexpr const char kWarningLead[] = "WARNING: ";
-constexpr const char kNameTooLong[] = "Name is too long '";
-constexpr const char kReferenceTooLong[] = "Reference is too long '";
+constexpr const char kNameTooLong[] = "WARNING: Name is too long '";
+constexpr const char kReferenceTooLong[] = "WARNING: Reference is too long '";
 constexpr const char kTruncatedTo[] = "', truncated to ";
 
 void Write(const char* text) { WriteString(kNetlistStream, text); }
@@ -56,9 +55,8 @@ void EndLine() { WriteCrLf(kNetlistStream); }
 // Logs that `symbol` was cut to the fitted `buffer`. The whole text goes out through the library,
 // so a text longer than a buffer is still logged in full. The line keeps its established form:
 // the quote opened before the whole text is not closed after the cut one.
-void WarnTruncated(const char* what, int32_t symbol, const char* buffer) {
-  WriteString(kSessionLog, kWarningLead);
-  WriteString(kSessionLog, what);
+void WarnTruncated(const char* lead, int32_t symbol, const char* buffer) {
+  WriteString(kSessionLog, lead);
   WriteSymbol(kSessionLog, symbol);
   WriteString(kSessionLog, kTruncatedTo);
   WriteString(kSessionLog, buffer);
@@ -67,10 +65,10 @@ void WarnTruncated(const char* what, int32_t symbol, const char* buffer) {
 }
 
 // Copies `symbol` into `buffer` and fits it to `width`, warning when the text was longer.
-void CopyFitted(int32_t symbol, SymbolBuffer& buffer, int32_t width, const char* what) {
+void CopyFitted(int32_t symbol, SymbolBuffer& buffer, int32_t width, const char* lead) {
   CopySymbol(symbol, buffer);
   PadSpaces(buffer, width);
-  if (SymbolLength(symbol) > width) WarnTruncated(what, symbol, buffer);
+  if (SymbolLength(symbol) > width) WarnTruncated(lead, symbol, buffer);
 }
 
 // A title-block text fitted to 46 columns, so that its label starts at column 47.
