@@ -477,12 +477,12 @@ void DesignBuilder::State::GatherPartPins() {
     next += part.pin_count;
   }
   // Filling in pin id order keeps the pins of each part in the order met, which the stable sort
-  // below keeps for numbers that compare equal.
+  // below keeps for numbers that compare equal. pin_count counts up again as the fill cursor.
   design.part_pins.assign(design.pins.size(), kNone);
-  std::vector<uint32_t> filled(parts.size(), 0);
+  for (Part& part : parts) part.pin_count = 0;
   for (size_t i = 0; i < design.pins.size(); ++i) {
-    const auto part = static_cast<size_t>(design.pins[i].part);
-    design.part_pins[parts[part].first_pin + filled[part]++] = static_cast<Id>(i);
+    Part& part = parts[static_cast<size_t>(design.pins[i].part)];
+    design.part_pins[part.first_pin + part.pin_count++] = static_cast<Id>(i);
   }
   for (const Part& part : parts) {
     Id* first = design.part_pins.data() + part.first_pin;
@@ -511,6 +511,10 @@ Design DesignBuilder::Finish(std::vector<std::string>& warnings) {
   }
 
   s.ResolvePins(s.ResolveLibParts());
+  // The lookup tables are done with; give their memory back before the part pins need theirs.
+  s.pin_table = IdTable();
+  s.ref_table = IdTable();
+  s.last_net_of_shared_pin = {};
   s.NameNets();
   s.GatherPartPins();
 
