@@ -1,6 +1,7 @@
 #include "CommonDialog1.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 CommonDialog1::CommonDialog1(QWidget* parent)
@@ -30,8 +31,20 @@ std::optional<QString> CommonDialog1::RunFileDialog(const Request& request) {
   dialog.setNameFilter(request.filter);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirm_overwrite);
   dialog.selectFile(request.file_name);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList files = dialog.selectedFiles();
-  if (files.isEmpty()) return std::nullopt;
-  return files.front();
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    // The name box starts with a pattern, and a pattern names no output file: one accepted
+    // from the box filters the folder's list by it, stays in the box, and the dialog
+    // asks again.
+    const QFileInfo chosen(files.front());
+    const QString base = chosen.fileName();
+    if (!base.contains(QLatin1Char('*')) && !base.contains(QLatin1Char('?'))) {
+      return files.front();
+    }
+    dialog.setNameFilters(QStringList{base, request.filter});
+    dialog.selectNameFilter(base);
+    dialog.setDirectory(chosen.absolutePath());
+  }
 }

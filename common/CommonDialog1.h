@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
-
-#include <QString>
 
 class QWidget;
 

@@ -1,9 +1,5 @@
 #include "Form1Qt.h"
 
-#include <algorithm>
-#include <exception>
-#include <vector>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -12,6 +8,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
+#include <exception>
+#include <vector>
 
 namespace {
 
@@ -28,8 +27,7 @@ Form1Window::Form1Window(const FormDefinition& form, RunSide run, EndSide end)
     : QWidget(nullptr,
               // A dialog frame with the close box only. As a tool window it gets no task-bar
               // button on the platforms that keep tool windows out of the task bar.
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowCloseButtonHint),
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       form_(form),
       run_(std::move(run)),
       end_(end ? std::move(end) : EndSide([](int status) { QCoreApplication::exit(status); })),
@@ -75,7 +73,14 @@ Form1Window::Form1Window(const FormDefinition& form, RunSide run, EndSide end)
       }
     }
     widget->setObjectName(name);
-    widget->setGeometry(PixelRect(control));
+    QRect rect = PixelRect(control);
+    // The places were chosen for a narrower font than this platform's; a left-aligned caption
+    // that no longer fits grows to the right rather than being cut off.
+    if (control.kind == ControlKind::kLabel || control.kind == ControlKind::kCheckBox) {
+      rect.setWidth(
+          std::max(rect.width(), std::min(widget->sizeHint().width(), width() - rect.left())));
+    }
+    widget->setGeometry(rect);
     if (control.kind != ControlKind::kLabel) in_tab_order.push_back(&control);
   }
   // The label's access key takes the focus to the text box it names.

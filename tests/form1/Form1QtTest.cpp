@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Declarations.h"
+#include "Form1Qt.h"
+#include "WhenShown.h"
+
+namespace {
+void NoHook() {}
+}  // namespace
+
+// The run of this binary never opens a session, so its format module has nothing to write.
+const FormatHooks kFormatHooks = {NoHook, NoHook, NoHook, NoHook, NoHook, NoHook};
+
+namespace {
+
+/// A Form1 window whose run and end are recorded instead of made.
+struct Harness {
+  explicit Harness(const FormDefinition& form)
+      : window(
+            form,
+            [this](const FormDefinition& run_form, const std::string& name) {
+              runs.push_back(name);
+              visible_in_run = window.isVisible();
+              form_in_run = &run_form;
+              return run_status;
+            },
+            [this](int status) { ends.push_back(status); }) {}
+
+  template <class T>
+  T* Find(const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  void Click(const char* name) { Find<QAbstractButton>(name)->click(); }
+  void ShowAndActivate() {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+
+  std::vector<std::string> runs;
+  std::vector<int> ends;
+  int run_status = 0;
+  bool visible_in_run = true;
+  const FormDefinition* form_in_run = nullptr;
+  Form1Window window;
+};
+
+/// The window as text: caption and client size, then every control with its kind, caption
+/// and pixel geometry, then the controls that Tab visits, from the one that has the focus.
+std::string Describe(Form1Window& window) {
+  std::ostringstream out;
+  out << '"' << window.windowTitle().toStdString() << "\" " << window.width() << 'x'
+      << window.height() << (window.minimumSize() == window.maximumSize() ? " fixed" : "") << '\n';
+  for (const char* name :
+       {"Label1", "Text1", "BrowseButton", "MakeNetlist", "Check1", "Check2", "CancelButton"}) {
+    auto* widget = window.findChild<QWidget*>(QString::fromLatin1(name));
+    if (widget == nullptr) continue;
+    QString caption;
+    if (auto* label = qobject_cast<QLabel*>(widget)) caption = label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) caption = edit->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) caption = button->text();
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) caption += box->isChecked() ? "[x]" : "[ ]";
+    const QRect r = widget->geometry();
+    out << name << ' ' << widget->metaObject()->className() << " \"" << caption.toStdString()
+        << "\" " << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height() << '\n';
+  }
+  out << "tab:";
+  QWidget* first = window.focusWidget();
+  QWidget* at = first;
+  do {
+    if (at == nullptr) break;
+    if (at->parentWidget() == &window && (at->focusPolicy() & Qt::TabFocus) != 0) {
+      out << ' ' << at->objectName().toStdString();
+    }
+    at = at->nextInFocusChain();
+  } while (at != first);
+  out << '\n';
+  return out.str();
+}
+
+TEST(Form1WindowTest, LayoutCaptionsAndTabOrderOfBothDialogs) {
+  struct Case {
+    const FormDefinition& form;
+    const char* screenshot;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {kCorvaneForm, "corvane-form1.png",
+       "\"Netlist Generation for Corvane Format\" 481x171 fixed\n"
+       "Label1 QLabel \"&Output Filename:\" 24,16 161x17\n"
+       "Text1 QLineEdit \"\" 24,40 289x25\n"
+       "BrowseButton QPushButton \"&Browse...\" 336,40 65x25\n"
+       "MakeNetlist QPushButton \"OK\" 336,80 65x25\n"
+       "Check1 QCheckBox \"Sort &Nets by Net Name[ ]\" 24,88 185x17\n"
+       "Check2 QCheckBox \"Do not output pin numbers for Grid Array parts[ ]\" 24,128 {265}x17\n"
+       "CancelButton QPushButton \"&Cancel\" 336,128 105x25\n"
+       "tab: MakeNetlist Text1 BrowseButton CancelButton Check1 Check2\n"},
+      {kDravelnetForm, "dravelnet-form1.png",
+       "\"Netlist Generation For Dravel\" 395x161 fixed\n"
+       "Label1 QLabel \"Output Filename:\" 24,16 161x17\n"
+       "Text1 QLineEdit \"\" 24,40 201x25\n"
+       "BrowseButton QPushButton \"Browse...\" 248,40 65x25\n"
+       "MakeNetlist QPushButton \"OK\" 248,80 65x25\n"
+       "CancelButton QPushButton \"Cancel\" 248,120 105x25\n"
+       "tab: MakeNetlist Text1 BrowseButton CancelButton\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form.program);
+    Harness harness(c.form);
+    harness.ShowAndActivate();
+    // Check2's caption is wider than its place in some fonts; the place then grows to the
+    // right to show it whole. Every other place is the table's in any font.
+    std::string expected = c.expected;
+    if (auto* check2 = harness.window.findChild<QWidget*>(QStringLiteral("Check2"))) {
+      const std::string width = std::to_string(std::max(265, check2->sizeHint().width()));
+      expected.replace(expected.find("{265}"), 5, width);
+    }
+    EXPECT_EQ(Describe(harness.window), expected);
+    EXPECT_EQ(QApplication::focusWidget(), harness.Find<QWidget>("MakeNetlist"));
+    // A title bar with the close box and neither a minimise nor a maximise box; the toolkit
+    // adds the system menu that carries the close box.
+    EXPECT_EQ(harness.window.windowFlags(), Qt::Tool | Qt::CustomizeWindowHint |
+                                                Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                Qt::WindowCloseButtonHint);
+    for (const char* name : {"BrowseButton", "MakeNetlist", "CancelButton"}) {
+      auto* button = harness.Find<QPushButton>(name);
+      EXPECT_FALSE(button->autoDefault() || button->isDefault()) << name;
+    }
+    const QString png = QStringLiteral(FORM1_SCREENSHOT_DIR "/") + c.screenshot;
+    EXPECT_TRUE(harness.window.grab().save(png)) << png.toStdString();
+  }
+}
+
+TEST(Form1WindowTest, LabelAccessKeyFocusesTheTextBox) {
+  Harness harness(kCorvaneForm);
+  harness.ShowAndActivate();
+  QTest::keyClick(&harness.window, Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), harness.Find<QWidget>("Text1"));
+  QTest::keyClick(&harness.window, Qt::Key_N, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), harness.Find<QWidget>("Check1"));
+}
+
+TEST(Form1WindowTest, EnterAndEscapePressNothing) {
+  for (const FormDefinition* form : {&kCorvaneForm, &kDravelnetForm}) {
+    SCOPED_TRACE(form->program);
+    Harness harness(*form);
+    harness.ShowAndActivate();
+    auto* text1 = harness.Find<QLineEdit>("Text1");
+    text1->setFocus();
+    QTest::keyClicks(text1, QStringLiteral("out.net"));
+    QTest::keyClick(text1, Qt::Key_Return);
+    QTest::keyClick(text1, Qt::Key_Enter);
+    QTest::keyClick(text1, Qt::Key_Escape);
+    harness.Find<QWidget>("MakeNetlist")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(harness.runs.empty());
+    EXPECT_TRUE(harness.ends.empty());
+    EXPECT_TRUE(harness.window.isVisible());
+    EXPECT_EQ(text1->text(), QStringLiteral("out.net"));
+  }
+}
+
+TEST(Form1WindowTest, OkTakesTheOptionsThenRunsWithTheUntrimmedName) {
+  struct Case {
+    const char* why;
+    const FormDefinition& form;
+    bool tick1, tick2;
+    QString text;
+    std::vector<std::string> runs;
+    bool sort_after, omit_after;
+  };
+  const Case cases[] = {
+      {"empty name: no run, options still taken", kCorvaneForm, true, false, "", {}, true, false},
+      {"one space is a name", kCorvaneForm, false, true, " ", {" "}, false, true},
+      {"spaces kept on both sides",
+       kCorvaneForm,
+       false,
+       false,
+       " a b.wir ",
+       {" a b.wir "},
+       false,
+       false},
+      {"dravelnet takes no options", kDravelnetForm, false, false, "x.net", {"x.net"}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    // Values the click must overwrite in corvane and must leave alone in dravelnet.
+    SortNetsByName = true;
+    OmitGridArrayPinNumbers = true;
+    Harness harness(c.form);
+    harness.run_status = 1;
+    harness.window.show();
+    if (c.form.has_run_options) {
+      harness.Find<QCheckBox>("Check1")->setChecked(c.tick1);
+      harness.Find<QCheckBox>("Check2")->setChecked(c.tick2);
+    }
+    harness.Find<QLineEdit>("Text1")->setText(c.text);
+    harness.Click("MakeNetlist");
+    EXPECT_EQ(harness.runs, c.runs);
+    EXPECT_EQ(SortNetsByName, c.sort_after);
+    EXPECT_EQ(OmitGridArrayPinNumbers, c.omit_after);
+    if (c.runs.empty()) {
+      EXPECT_TRUE(harness.window.isVisible());
+      EXPECT_TRUE(harness.ends.empty());
+    } else {
+      EXPECT_FALSE(harness.visible_in_run);
+      EXPECT_EQ(harness.form_in_run, &c.form);
+      EXPECT_EQ(harness.ends, std::vector<int>{1});
+    }
+  }
+  SortNetsByName = false;
+  OmitGridArrayPinNumbers = false;
+}
+
+TEST(Form1WindowTest, BrowseCancelKeepsTextAndPickThenEditRunsTheEditedText) {
+  Harness harness(kCorvaneForm);
+  harness.window.show();
+  auto* text1 = harness.Find<QLineEdit>("Text1");
+  std::optional<QString> answer;
+  bool confirm = false;
+  harness.window.SaveDialog().SetChooser([&](const CommonDialog1::Request& request) {
+    confirm = request.confirm_overwrite;
+    return answer;
+  });
+
+  text1->setText(QStringLiteral("typed.wir"));
+  harness.Click("BrowseButton");
+  EXPECT_EQ(text1->text(), QStringLiteral("typed.wir"));
+  EXPECT_EQ(harness.window.OutputName(), QString());
+  EXPECT_TRUE(confirm);
+
+  answer = QStringLiteral("/tmp/boards/picked.wir");
+  harness.Click("BrowseButton");
+  EXPECT_EQ(text1->text(), QStringLiteral("/tmp/boards/picked.wir"));
+  EXPECT_EQ(harness.window.OutputName(), QStringLiteral("/tmp/boards/picked.wir"));
+  EXPECT_TRUE(harness.runs.empty());
+
+  text1->setText(QStringLiteral("/tmp/boards/edited.wir"));
+  harness.Click("MakeNetlist");
+  EXPECT_EQ(harness.runs, std::vector<std::string>{"/tmp/boards/edited.wir"});
+}
+
+TEST(Form1WindowTest, CancelAndCloseBoxEndWithoutARun) {
+  for (bool close_box : {false, true}) {
+    SCOPED_TRACE(close_box ? "close box" : "Cancel");
+    Harness harness(kDravelnetForm);
+    harness.window.show();
+    harness.Find<QLineEdit>("Text1")->setText(QStringLiteral("out.net"));
+    if (close_box) {
+      harness.window.close();
+    } else {
+      harness.Click("CancelButton");
+    }
+    EXPECT_TRUE(harness.runs.empty());
+    EXPECT_EQ(harness.ends, std::vector<int>{0});
+    EXPECT_FALSE(harness.window.isVisible());
+  }
+}
+
+/// What a closing box showed, read while it was up.
+std::string DescribeBox(QMessageBox* box) {
+  std::ostringstream out;
+  out << '"' << box->windowTitle().toStdString() << "\" \"" << box->text().toStdString()
+      << "\" icon " << box->icon() << " buttons " << box->buttons().size()
+      << (box->standardButtons() == QMessageBox::Ok ? " Ok" : " not-Ok")
+      << (box->isModal() ? " modal" : " modeless");
+  return out.str();
+}
+
+TEST(Form1WindowTest, ShowMessageIsAModalBoxWithTheProgramTitle) {
+  Harness harness(kCorvaneForm);
+  std::string seen;
+  WhenShown<QMessageBox>([&](QMessageBox* box) {
+    seen = DescribeBox(box);
+    box->button(QMessageBox::Ok)->click();
+  });
+  harness.window.ShowMessage("Some <b>text</b>");
+  EXPECT_EQ(seen, "\"Corvane\" \"Some <b>text</b>\" icon 0 buttons 1 Ok modal");
+}
+
+// The real run with a session that cannot open: the box shown follows only the severity
+// status, which never falls, so the three statuses go in rising order.
+TEST(Form1WindowTest, TheRunShowsTheClosingBoxOfItsSeverity) {
+  struct Case {
+    const char* raise;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {nullptr, ""},
+      {"W",
+       "\"dravelnet\" \"Netlister reported warnings -- check Session Log\" icon 0 buttons 1 "
+       "Ok modal"},
+      {"E",
+       "\"dravelnet\" \"Netlister reported errors -- check Session Log\" icon 0 buttons 1 Ok "
+       "modal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raise == nullptr ? "none" : c.raise);
+    if (c.raise != nullptr) ReportSeverity(99, c.raise);
+    std::string seen;
+    Form1Window window(
+        kDravelnetForm,
+        [&](const FormDefinition&, const std::string& name) {
+          if (c.raise != nullptr) {
+            WhenShown<QMessageBox>([&](QMessageBox* box) {
+              seen = DescribeBox(box);
+              box->button(QMessageBox::Ok)->click();
+            });
+          }
+          RunNetlister(name.c_str(), nullptr);
+          return ExitStatus();
+        },
+        [](int) {});
+    window.show();
+    window.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("out.net"));
+    window.findChild<QPushButton*>(QStringLiteral("MakeNetlist"))->click();
+    EXPECT_EQ(seen, c.expected);
+  }
+}
+
+}  // namespace
