@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+
+#include <QString>
 
 class QWidget;
 

@@ -1,5 +1,9 @@
 #include "Form1Qt.h"
 
+#include <algorithm>
+#include <exception>
+#include <vector>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -8,9 +12,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <algorithm>
-#include <exception>
-#include <vector>
 
 namespace {
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include <QWidget>
 
 #include "CommonDialog1.h"
 #include "Declarations.h"

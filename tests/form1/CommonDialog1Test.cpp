@@ -1,14 +1,16 @@
+#include "CommonDialog1.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <functional>
-#include <optional>
-#include <vector>
 
-#include "CommonDialog1.h"
 #include "WhenShown.h"
 
 namespace {

@@ -1,3 +1,11 @@
+#include "Form1Qt.h"
+
+#include <algorithm>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,14 +16,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <algorithm>
-#include <optional>
-#include <sstream>
-#include <string>
-#include <vector>
 
 #include "Declarations.h"
-#include "Form1Qt.h"
 #include "WhenShown.h"
 
 namespace {

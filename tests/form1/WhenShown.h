@@ -1,12 +1,13 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
-#include <functional>
-#include <memory>
 
 /// Runs `act` on the first visible top-level widget of type T once a modal loop shows it, so
 /// that a test can inspect and close a modal window that the code under test opens. Gives up
