@@ -1,0 +1,105 @@
+#pragma once
+
+// Helpers shared by the reader tests: files in a scratch folder and a one-string picture of a
+// built design, so that a test compares a whole design in one assertion.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Design.h"
+#include "DesignBuilder.h"
+#include "DesignReader.h"
+
+namespace quorbel::testing_support {
+
+inline std::string ScratchPath(const std::string& name) {
+  return ::testing::TempDir() + "/" + name;
+}
+
+inline void WriteFile(const std::string& path, std::string_view content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// One line for the title block, one per net with its pins, one per part with its pins, then the
+/// builder's warnings.
+inline std::string Describe(const Design& design, const std::vector<std::string>& warnings) {
+  std::string out = "title:";
+  for (std::string_view text : design.title) out += " [" + std::string(text) + "]";
+  out += "\n";
+  for (const Net& net : design.nets) {
+    out += "net " + std::to_string(net.code) + " " + net.kind + " [" + std::string(net.name) + "]:";
+    for (uint32_t k = 0; k < net.node_count; ++k) {
+      const Pin& pin = design.pins[design.net_nodes[net.first_node + k]];
+      out += " " + std::string(design.parts[pin.part].reference) + "." + std::string(pin.number) +
+             "(" + std::string(pin.name) + "," + std::to_string(pin.type) + ")";
+    }
+    out += "\n";
+  }
+  for (const Part& part : design.parts) {
+    out += "part " + std::string(part.reference) + " [" + std::string(part.value) + "] [" +
+           std::string(part.footprint) + "] " + std::string(part.timestamp) + ":";
+    for (uint32_t k = 0; k < part.pin_count; ++k) {
+      out += " " + std::string(design.pins[design.part_pins[part.first_pin + k]].number);
+    }
+    out += "\n";
+  }
+  for (const std::string& warning : warnings) out += warning + "\n";
+  return out;
+}
+
+/// Reads `path` and describes the design, or gives the error message.
+inline std::string ReadAndDescribe(const std::string& path) {
+  DesignBuilder builder;
+  ReadError error = ReadDesign(path, builder);
+  if (!error.ok()) return error.Message();
+  std::vector<std::string> warnings;
+  Design design = builder.Finish(warnings);
+  return Describe(design, warnings);
+}
+
+/// Writes `content` to a scratch file and reads it: the error message with the file named
+/// "board.net", or "" when it reads.
+inline std::string ReadContent(std::string_view content) {
+  const std::string path = ScratchPath("board.net");
+  WriteFile(path, content);
+  DesignBuilder builder;
+  ReadError error = ReadDesign(path, builder);
+  if (error.ok()) return "";
+  std::string message = error.Message();
+  if (message.compare(0, path.size(), path) == 0) message.replace(0, path.size(), "board.net");
+  return message;
+}
+
+/// Every proper prefix of the file at `path` must fail with a located error, except a prefix
+/// that already holds the whole netlist and lacks only trailing blanks.
+inline void ExpectEveryPrefixFailsCleanly(const std::string& path) {
+  const std::string whole = ReadWholeFile(path);
+  ASSERT_FALSE(whole.empty()) << path;
+  const size_t complete = whole.find_last_not_of(" \t\r\n") + 1;
+  const std::string prefix_path = ScratchPath("prefix");
+  for (size_t length = 1; length < whole.size(); ++length) {
+    WriteFile(prefix_path, std::string_view(whole).substr(0, length));
+    DesignBuilder builder;
+    ReadError error = ReadDesign(prefix_path, builder);
+    if (length >= complete) {
+      EXPECT_TRUE(error.ok()) << "prefix of " << length << " bytes: " << error.Message();
+      continue;
+    }
+    EXPECT_FALSE(error.ok()) << "prefix of " << length << " bytes read without error";
+    EXPECT_GT(error.line, 0) << "prefix of " << length << " bytes: " << error.Message();
+    if (::testing::Test::HasFailure()) return;  // one broken prefix tells enough
+  }
+}
+
+}  // namespace quorbel::testing_support
