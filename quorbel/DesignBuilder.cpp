@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -93,9 +95,7 @@ uint64_t Mix(uint64_t x) {
 
 uint64_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
-uint64_t HashPair(uint64_t first, std::string_view second) {
-  return Mix(first) ^ HashText(second);
-}
+uint64_t HashPair(uint64_t first, std::string_view second) { return Mix(first) ^ HashText(second); }
 
 /// An open-addressing set of dense ids. The keys stay where their owner keeps them (views into
 /// the arena); the table holds only the id and 32 bits of hash, 8 bytes a slot, which is what
@@ -149,6 +149,14 @@ class IdTable {
   size_t count_ = 0;
 };
 
+/// Ids and the offsets in Design are 32 bits wide; a design beyond them cannot be walked, so it
+/// stops the read instead of wrapping around.
+void CheckRoom(size_t count) {
+  if (count >= static_cast<size_t>(std::numeric_limits<Id>::max())) {
+    throw std::length_error("the design has more than 2147483646 pins, nodes, parts or nets");
+  }
+}
+
 struct LibPart {
   std::string_view lib;
   std::string_view part;
@@ -190,6 +198,7 @@ void SortPinsOfPart(const std::vector<Pin>& pins, Id* first, Id* last) {
 struct DesignBuilder::State {
   Design design;
   std::string scratch;
+  std::string pin_scratch;  // the pin number stays looked up while other texts are cleaned
 
   bool have_sheet = false;
   bool have_root_sheet = false;
@@ -220,15 +229,16 @@ struct DesignBuilder::State {
   Id current_lib_part = kNone;
 
   /// `text` with every control character turned into a space, so that no text can break a
-  /// line of the output; a view into `scratch` when anything changed.
-  std::string_view Clean(std::string_view text) {
+  /// line of the output; a view into `buffer` when anything changed.
+  static std::string_view Clean(std::string_view text, std::string& buffer) {
     if (std::none_of(text.begin(), text.end(), IsControl)) return text;
-    scratch.assign(text);
-    for (char& c : scratch) {
+    buffer.assign(text);
+    for (char& c : buffer) {
       if (IsControl(c)) c = ' ';
     }
-    return scratch;
+    return buffer;
   }
+  std::string_view Clean(std::string_view text) { return Clean(text, scratch); }
 
   std::string_view Store(std::string_view text) { return design.texts.Store(Clean(text)); }
 
@@ -240,9 +250,10 @@ struct DesignBuilder::State {
   Id InternReference(std::string_view raw) {
     const std::string_view text = Clean(raw);
     const uint64_t hash = HashText(text);
-    const Id found = ref_table.Find(
-        hash, [&](Id id) { return ref_texts[static_cast<size_t>(id)] == text; });
+    const Id found =
+        ref_table.Find(hash, [&](Id id) { return ref_texts[static_cast<size_t>(id)] == text; });
     if (found != kNone) return found;
+    CheckRoom(ref_texts.size());
     const auto id = static_cast<Id>(ref_texts.size());
     ref_texts.push_back(design.texts.Store(text));
     ref_parts.push_back(kNone);
@@ -251,6 +262,7 @@ struct DesignBuilder::State {
   }
 
   void AddPinToCurrentNet(Id pin) {
+    CheckRoom(design.net_nodes.size());
     design.net_nodes.push_back(pin);
     ++design.nets[static_cast<size_t>(current_net)].node_count;
   }
@@ -301,6 +313,7 @@ void DesignBuilder::AddComponent(const ComponentRecord& component) {
 
 void DesignBuilder::BeginLibPart(std::string_view lib, std::string_view part) {
   State& s = *state_;
+  CheckRoom(s.lib_parts.size());
   s.current_lib_part = static_cast<Id>(s.lib_parts.size());
   s.lib_parts.push_back(
       LibPart{s.Store(lib), s.Store(part), static_cast<uint32_t>(s.lib_pins.size()), 0});
@@ -309,6 +322,7 @@ void DesignBuilder::BeginLibPart(std::string_view lib, std::string_view part) {
 void DesignBuilder::AddLibPartAlias(std::string_view alias) {
   State& s = *state_;
   if (s.current_lib_part == kNone) return;
+  CheckRoom(s.aliases.size());
   s.aliases.emplace_back(s.Store(alias), s.current_lib_part);
 }
 
@@ -316,6 +330,7 @@ void DesignBuilder::AddLibPin(std::string_view number, std::string_view name,
                               std::string_view type) {
   State& s = *state_;
   if (s.current_lib_part == kNone) return;
+  CheckRoom(s.lib_pins.size());
   const uint8_t code = PinTypeCode(type);
   s.lib_pins.push_back(LibPin{s.current_lib_part, s.Store(number), s.Store(name),
                               code == kPinTypeNotGiven ? uint8_t{kPinTypeUnmapped} : code});
@@ -334,6 +349,7 @@ void DesignBuilder::BeginNet(int64_t code, std::string_view name) {
     net.name = s.Store(name);
     net.kind = name.front() == '/' ? 'L' : 'P';
   }
+  CheckRoom(s.design.nets.size());
   s.current_net = static_cast<Id>(s.design.nets.size());
   s.design.nets.push_back(net);
 }
@@ -342,7 +358,7 @@ void DesignBuilder::AddNode(const NodeRecord& node) {
   State& s = *state_;
   if (s.current_net == kNone) return;
   const Id ref = s.InternReference(node.reference);
-  const std::string_view number = s.Clean(node.pin);
+  const std::string_view number = State::Clean(node.pin, s.pin_scratch);
   const uint64_t hash = HashPair(static_cast<uint64_t>(ref), number);
   std::vector<Pin>& pins = s.design.pins;
   const Id found = s.pin_table.Find(hash, [&](Id id) {
@@ -350,6 +366,7 @@ void DesignBuilder::AddNode(const NodeRecord& node) {
     return pin.part == ref && pin.number == number;
   });
   if (found == kNone) {
+    CheckRoom(pins.size());
     const auto id = static_cast<Id>(pins.size());
     Pin pin;
     pin.part = ref;
@@ -444,8 +461,8 @@ void DesignBuilder::State::ResolvePins(const std::vector<Id>& lib_part_of_part) 
                             : kNone;
     const LibPin* lib_pin = nullptr;
     if (lib_part != kNone && (pin.name.empty() || pin.type == kPinTypeNotGiven)) {
-      const Id found = lib_pin_table.Find(
-          HashPair(static_cast<uint64_t>(lib_part), pin.number), [&](Id id) {
+      const Id found =
+          lib_pin_table.Find(HashPair(static_cast<uint64_t>(lib_part), pin.number), [&](Id id) {
             const LibPin& o = lib_pins[static_cast<size_t>(id)];
             return o.lib_part == lib_part && o.number == pin.number;
           });

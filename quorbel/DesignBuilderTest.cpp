@@ -71,7 +71,8 @@ TEST(DesignBuilderTest, ResolvesRecordsIntoTheDesign) {
          Component(b, "R1");
          Net(b, 12, "", {{"R1", "1", "", ""}, {"R1", "2", "", ""}});
          Net(b, 3, "Net-(R1-Pad3)", {{"R1", "3", "", ""}});
-         Net(b, 4, "Net-(R1-Pad4)", {{"R1", "4", "", ""}, {"R1", "4", "", ""}, {"R1", "5", "", ""}});
+         Net(b, 4, "Net-(R1-Pad4)",
+             {{"R1", "4", "", ""}, {"R1", "4", "", ""}, {"R1", "5", "", ""}});
          Net(b, 31, "unconnected-(R1-Pad6)", {{"R1", "6", "", ""}, {"R1", "7", "", ""}});
          Net(b, 8, "", {{"R1", "8", "", ""}});
          Net(b, -12, "", {});
@@ -105,11 +106,17 @@ TEST(DesignBuilderTest, ResolvesRecordsIntoTheDesign) {
          Component(b, "U5", "V", "", "");
          // Nets before the library parts, as nothing guarantees the order.
          Net(b, 1, "A",
-             {{"U1", "1", "", ""}, {"U2", "1", "", ""}, {"U3", "1", "", ""}, {"U4", "1", "", ""},
+             {{"U1", "1", "", ""},
+              {"U2", "1", "", ""},
+              {"U3", "1", "", ""},
+              {"U4", "1", "", ""},
               {"U5", "1", "", ""}});
          Net(b, 2, "B",
-             {{"U1", "2", "", ""}, {"U1", "3", "FN", ""}, {"U1", "4", "", "Output"},
-              {"U1", "9", "", ""}, {"U1", "5", "~", ""}});
+             {{"U1", "2", "", ""},
+              {"U1", "3", "FN", ""},
+              {"U1", "4", "", "Output"},
+              {"U1", "9", "", ""},
+              {"U1", "5", "~", ""}});
          b.BeginLibPart("LibA", "R");
          b.AddLibPin("1", "A1", "input");
          b.BeginLibPart("LibB", "R");
@@ -181,22 +188,31 @@ TEST(DesignBuilderTest, ResolvesRecordsIntoTheDesign) {
          b.BeginLibPart("L", "P");
          b.AddLibPin("1", "NAME", "");
          b.AddLibPin("2", "N\rX", "");
-         Net(b, 1, "A\tB", {{"R\n1", "1", "~", ""}, {"R 1", "2", "", ""}, {"R2", "1", "F\x02", ""}});
+         Net(b, 1, "A\tB",
+             {{"R\n1", "1", "~", ""},
+              {"R 1", "2", "", ""},
+              {"R2", "1\x03", "F\x02", ""},
+              {"R2", "1 ", "", "output"}});
          b.AddSheet(SheetRecord{"/", "s\r\n", "d", "r", "t", "c", {"1\x7f", "2", "3", "4"}});
        },
        "title s  |d|r|t|c|1 |2|3|4\n"
        "part R 1 v= f= t= : 1@A B 2@A B\n"
-       "part R2 v=1k  f=FP x t=00000000: 1@A B\n"
+       "part R2 v=1k  f=FP x t=00000000: 1 @A B\n"
        "part R3 v=~~ f=  t=00000000:\n"
-       "net A B P #1: R 1.1(,8) R 1.2(N X,8) R2.1(F ,8)\n"},
+       "net A B P #1: R 1.1(,8) R 1.2(N X,8) R2.1 (F ,2)\n"},
 
       {"pins of a part in natural order of their numbers, equal numbers in the order met",
        [](DesignBuilder& b) {
          Component(b, "U1");
          Net(b, 1, "A",
-             {{"U1", "10", "", ""}, {"U1", "2", "", ""}, {"U1", "01", "", ""},
-              {"U1", "B1", "", ""}, {"U1", "1", "", ""}, {"U1", "A", "", ""},
-              {"U1", "A10", "", ""}, {"U1", "A9", "", ""}});
+             {{"U1", "10", "", ""},
+              {"U1", "2", "", ""},
+              {"U1", "01", "", ""},
+              {"U1", "B1", "", ""},
+              {"U1", "1", "", ""},
+              {"U1", "A", "", ""},
+              {"U1", "A10", "", ""},
+              {"U1", "A9", "", ""}});
        },
        "title ||||||||\n"
        "part U1 v=V f=FP t=5E1A: 01@A 1@A 2@A 10@A A@A A9@A A10@A B1@A\n"
@@ -219,13 +235,32 @@ TEST(DesignBuilderTest, PinTypeWords) {
     int code;
   };
   const TypeCase cases[] = {
-      {"input", 0},          {"INPUT", 0},         {"bidirectional", 1}, {"BiDi", 1},
-      {"output", 2},         {"open_collector", 3}, {"openCol", 3},      {"passive", 4},
-      {"tri_state", 5},      {"3state", 5},        {"open_emitter", 6},  {"openEm", 6},
-      {"power_in", 7},       {"power_out", 7},     {"power", 7},         {"unspecified", 8},
-      {"UnSpc", 8},          {"free", 8},          {"no_connect", 8},    {"NotConnected", 8},
-      {"passive+no_connect", 4}, {"Input+No_Connect", 0}, {"+no_connect", 8},
-      {"passive+no_connect+no_connect", 8},        {"inputs", 8},        {"power in", 8},
+      {"input", 0},
+      {"INPUT", 0},
+      {"bidirectional", 1},
+      {"BiDi", 1},
+      {"output", 2},
+      {"open_collector", 3},
+      {"openCol", 3},
+      {"passive", 4},
+      {"tri_state", 5},
+      {"3state", 5},
+      {"open_emitter", 6},
+      {"openEm", 6},
+      {"power_in", 7},
+      {"power_out", 7},
+      {"power", 7},
+      {"unspecified", 8},
+      {"UnSpc", 8},
+      {"free", 8},
+      {"no_connect", 8},
+      {"NotConnected", 8},
+      {"passive+no_connect", 4},
+      {"Input+No_Connect", 0},
+      {"+no_connect", 8},
+      {"passive+no_connect+no_connect", 8},
+      {"inputs", 8},
+      {"power in", 8},
   };
   for (const TypeCase& c : cases) {
     SCOPED_TRACE(c.word);
@@ -254,9 +289,11 @@ TEST(DesignBuilderTest, TitleBlockComesFromTheRootSheet) {
     std::string expected;
   };
   const TitleCase cases[] = {
-      {"root after a sub-sheet", {sheet("/sub/", "Sub"), sheet("/", "Root"), sheet("/", "Late")},
+      {"root after a sub-sheet",
+       {sheet("/sub/", "Sub"), sheet("/", "Root"), sheet("/", "Late")},
        "src|date|rev|Root|co|c1|c2|c3|c4"},
-      {"no root: the first sheet", {sheet("/a/", "A"), sheet("/b/", "B")},
+      {"no root: the first sheet",
+       {sheet("/a/", "A"), sheet("/b/", "B")},
        "src|date|rev|A|co|c1|c2|c3|c4"},
       {"no sheet", {}, "||||||||"},
   };

@@ -21,17 +21,17 @@ TEST(NaturalCompareTest, OrdersDigitRunsByValueAndTheRestByByte) {
       {"R10", "R10", 0},
       {"", "", 0},
       {"", "R1", -1},
-      {"R", "R1", -1},           // a prefix comes first
+      {"R", "R1", -1},  // a prefix comes first
       {"R1", "R1A", -1},
-      {"R007", "R7", 0},         // leading zeros do not change the value
+      {"R007", "R7", 0},  // leading zeros do not change the value
       {"R0", "R00", 0},
-      {"R007B", "R7A", 1},       // equal runs, then the rest decides
+      {"R007B", "R7A", 1},  // equal runs, then the rest decides
       {"R01", "R2", -1},
       {"U1.10", "U1.9", 1},
       {"9", "10", -1},
-      {"10", "A", -1},           // a digit against a letter compares as bytes
-      {"a", "B", 1},             // no case folding
-      {"R\xe9", "Rz", 1},        // bytes above 127 are unsigned
+      {"10", "A", -1},     // a digit against a letter compares as bytes
+      {"a", "B", 1},       // no case folding
+      {"R\xe9", "Rz", 1},  // bytes above 127 are unsigned
       {"\x80", "\x7f", 1},
       {million_nines, "1" + std::string(1000000, '0'), -1},
       {"x" + million_nines + "y", "x" + std::string(5, '0') + million_nines + "y", 0},
