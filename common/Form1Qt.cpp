@@ -1,6 +1,8 @@
 #include "Form1Qt.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <vector>
 
@@ -155,15 +157,39 @@ void Form1Window::ShowMessage(const char* text) {
   box.exec();
 }
 
+namespace {
+
+const FormDefinition* starting_form = nullptr;
+QtMessageHandler toolkit_handler = nullptr;
+
+// The toolkit ends the process with an abort when it cannot reach the display it was told
+// of; a program the user started says why in one line and ends instead.
+void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr,
+                 "%s: cannot show the dialog: %s\n"
+                 "%s: with DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset it asks on the "
+                 "terminal\n",
+                 starting_form->program, qPrintable(text.section(QLatin1Char('\n'), 0, 0)),
+                 starting_form->program);
+    std::fflush(stderr);
+    std::_Exit(2);
+  }
+  if (toolkit_handler != nullptr) toolkit_handler(type, context, text);
+}
+
+}  // namespace
+
 int RunQtForm1(const FormDefinition& form, int argc, char** argv) {
   // The arguments belong to the library and are handed to it unread, so Qt sees only the
   // program's name and cannot take an argument such as -display for itself.
-  char program_name[64] = {};
-  const char* name = argc > 0 && argv[0] != nullptr ? argv[0] : form.program;
-  qstrncpy(program_name, name, sizeof program_name);
+  std::string program_name = argc > 0 && argv[0] != nullptr ? argv[0] : form.program;
   int qt_argc = 1;
-  char* qt_argv[] = {program_name, nullptr};
+  char* qt_argv[] = {program_name.data(), nullptr};
+  starting_form = &form;
+  toolkit_handler = qInstallMessageHandler(StartupMessage);
   QApplication application(qt_argc, qt_argv);
+  qInstallMessageHandler(toolkit_handler);
   QApplication::setApplicationName(QString::fromUtf8(form.program));
   QGuiApplication::setDesktopFileName(QString::fromUtf8(form.program));
   // The program ends when Form1 says so, not when a closing box is the last window to close.
