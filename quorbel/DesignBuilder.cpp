@@ -285,13 +285,17 @@ DesignBuilder::~DesignBuilder() = default;
 
 void DesignBuilder::AddSheet(const SheetRecord& sheet) {
   State& s = *state_;
-  if (!s.have_sheet) {
+  const bool first = !s.have_sheet;
+  const bool root = !s.have_root_sheet && sheet.name == "/";
+  if (!first && !root) return;
+  const auto title = s.StoreTitle(sheet);
+  if (first) {
     s.have_sheet = true;
-    s.first_title = s.StoreTitle(sheet);
+    s.first_title = title;
   }
-  if (!s.have_root_sheet && sheet.name == "/") {
+  if (root) {
     s.have_root_sheet = true;
-    s.root_title = s.StoreTitle(sheet);
+    s.root_title = title;
   }
 }
 
