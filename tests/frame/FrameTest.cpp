@@ -1,0 +1,232 @@
+// The run driver, the loader and the terminal form, seen from outside: the driver program runs
+// with the recording library, whose transcript on standard output interleaves the library's
+// calls with the hooks and the closing boxes.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RunProgram.h"
+
+namespace {
+
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::TempDir;
+
+RunResult Drive(const std::vector<std::string>& env, const std::vector<std::string>& args = {},
+                const std::string& input = "", const std::string& program = FRAME_DRIVER) {
+  return RunProgram(program, args, input, "", env);
+}
+
+// The walk of a run whose session opened, from GetNetCount to NetDLLCleanup, for a script
+// without nets.
+std::string EmptyWalk(const std::string& begin_netlist) {
+  return "GetNetCount() = 0\n" + begin_netlist + "\nAfterHeader\nEndNetlist\nNetDLLCleanup() = 0\n";
+}
+
+TEST(RunNetlister, WalksEveryNetAndPinThroughTheHooksInOrder) {
+  const RunResult run = Drive({"FRAME_RUN=out.wir", "FRAME_SCRIPT=pins=2,0"},
+                              {"--log", "my log.txt", "board.net"});
+  EXPECT_EQ(run.out,
+            "InitNetDLL(\"--log \"my log.txt\" board.net\", \"out.wir\", null, 4711) = 0\n"
+            "GetNetCount() = 2\n"
+            "BeginNetlist sort=0 omit=0\n"
+            "AfterHeader\n"
+            "MakeNetCurrent(0) = 0\n"
+            "BeginNet\n"
+            "FirstNetPin() = -1\n"
+            "NetPin\n"
+            "NextNetPin() = -2\n"
+            "NetPin\n"
+            "NextNetPin() = 0\n"
+            "EndNet\n"
+            "MakeNetCurrent(1) = 0\n"
+            "BeginNet\n"
+            "FirstNetPin() = 0\n"
+            "EndNet\n"
+            "EndNetlist\n"
+            "NetDLLCleanup() = 0\n"
+            "InsertFileInPM(\"out.wir\") = 0\n"
+            "InsertFileInPM(\"out.wir\") = 0\n"
+            "exit 0\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST(RunNetlister, EndsWithTheHandOversAndTheBoxTheStatusCallsFor) {
+  const std::string init = "InitNetDLL(\"\", \"out\", null, 4711) = ";
+  const std::string errors = ": Netlister reported errors -- check Session Log\n";
+  const std::string warnings = ": Netlister reported warnings -- check Session Log\n";
+  const std::string handover = "InsertFileInPM(\"out\") = 0\n";
+  struct Case {
+    const char* why;
+    const char* form;
+    const char* script;
+    std::string expected;
+    int exit_status;
+  };
+  const Case cases[] = {
+      {"a session that does not open gets no hook and no cleanup, and counts as an error",
+       "corvane", "init=3", init + "3\n" + handover + "box Corvane" + errors + "exit 1\n", 1},
+      {"a negative result of InitNetDLL is a failure as well", "dravelnet", "init=-1",
+       init + "-1\n" + handover + "box dravelnet" + errors + "exit 1\n", 1},
+      {"a failed cleanup means no output file", "corvane", "pins=1 cleanup=5",
+       init + "0\nGetNetCount() = 1\nBeginNetlist sort=0 omit=0\nAfterHeader\n"
+              "MakeNetCurrent(0) = 0\nBeginNet\nFirstNetPin() = -1\nNetPin\nNextNetPin() = 0\n"
+              "EndNet\nEndNetlist\nNetDLLCleanup() = 5\n" +
+           handover + "box Corvane" + errors + "exit 1\n",
+       1},
+      {"no nets: no net is made current", "corvane", "count=0",
+       init + "0\n" + EmptyWalk("BeginNetlist sort=0 omit=0") + handover + handover + "exit 0\n",
+       0},
+      {"a negative net count walks no net either", "corvane", "count=-3 pins=1",
+       init + "0\nGetNetCount() = -3\nBeginNetlist sort=0 omit=0\nAfterHeader\nEndNetlist\n"
+              "NetDLLCleanup() = 0\n" +
+           handover + handover + "exit 0\n",
+       0},
+      {"warnings: the box comes between corvane's two hand-overs", "corvane", "report=99:W",
+       init + "0\nGetNetCount() = 0\nBeginNetlist sort=0 omit=0\nAfterHeader\n"
+              "ReportSeverity(99, \"W\") -> \"W\"\nEndNetlist\nNetDLLCleanup() = 0\n" +
+           handover + "box Corvane" + warnings + handover + "exit 0\n",
+       0},
+      {"an error reported by a hook: no second hand-over", "corvane", "report=99:W,99:E",
+       init + "0\nGetNetCount() = 0\nBeginNetlist sort=0 omit=0\nAfterHeader\n"
+              "ReportSeverity(99, \"W\") -> \"W\"\nReportSeverity(99, \"E\") -> \"E\"\n"
+              "EndNetlist\nNetDLLCleanup() = 0\n" +
+           handover + "box Corvane" + errors + "exit 1\n",
+       1},
+      {"dravelnet hands over once and titles its box dravelnet", "dravelnet", "report=99:W",
+       init + "0\nGetNetCount() = 0\nBeginNetlist sort=0 omit=0\nAfterHeader\n"
+              "ReportSeverity(99, \"W\") -> \"W\"\nEndNetlist\nNetDLLCleanup() = 0\n" +
+           handover + "box dravelnet" + warnings + "exit 0\n",
+       0},
+      {"levels that are not exactly W or E show no box", "corvane", "report=99:w,99:,98:E",
+       init + "0\nGetNetCount() = 0\nBeginNetlist sort=0 omit=0\nAfterHeader\n"
+              "ReportSeverity(99, \"w\") -> \"\"\nReportSeverity(99, \"\") -> \"\"\n"
+              "ReportSeverity(98, \"E\") -> \"\"\nEndNetlist\nNetDLLCleanup() = 0\n" +
+           handover + handover + "exit 0\n",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const RunResult run = Drive({"FRAME_RUN=out", std::string("FRAME_FORM=") + c.form,
+                                 std::string("FRAME_SCRIPT=") + c.script});
+    EXPECT_EQ(run.out, c.expected);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, c.exit_status);
+  }
+}
+
+TEST(Loader, AMissingLibraryOrOperationStopsTheProgramWithOneLine) {
+  TempDir dir;
+  const std::string root = std::filesystem::canonical(dir.path()).string();
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* why;
+    const char* library_folder;  // where the test puts the partial library; "" for nowhere
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"no library beside the program or in ../lib", "", "",
+       "frame_driver: cannot load libquorbel.so: " + root +
+           "/bin/libquorbel.so: cannot open shared object file: No such file or directory; " +
+           root + "/lib/libquorbel.so: cannot open shared object file: No such file or directory\n"},
+      // What the library wrote before the missing operation was called still comes out.
+      {"an operation missing from the library in ../lib", "lib",
+       "InitNetDLL(\"\", \"out\", null, 4711) = 0\n",
+       "frame_driver: libquorbel.so has no operation 'GetNetCount': " + root +
+           "/lib/libquorbel.so: undefined symbol: GetNetCount\n"},
+      {"the library beside the program comes first", "bin",
+       "InitNetDLL(\"\", \"out\", null, 4711) = 0\n",
+       "frame_driver: libquorbel.so has no operation 'GetNetCount': " + root +
+           "/bin/libquorbel.so: undefined symbol: GetNetCount\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    fs::remove_all(root + "/bin");
+    fs::remove_all(root + "/lib");
+    fs::create_directories(root + "/bin");
+    fs::copy_file(FRAME_DRIVER, root + "/bin/frame_driver");
+    if (*c.library_folder != '\0') {
+      fs::create_directories(root + "/" + c.library_folder);
+      fs::copy_file(FRAME_PARTIAL_LIBRARY,
+                    root + "/" + c.library_folder + "/libquorbel.so");
+    }
+    if (std::string(c.library_folder) == "bin") {
+      // A complete library in ../lib must not be taken while one sits beside the program.
+      fs::create_directories(root + "/lib");
+      fs::copy_file(fs::path(FRAME_DRIVER).parent_path().parent_path() / "lib/libquorbel.so",
+                    root + "/lib/libquorbel.so");
+    }
+    const RunResult run = Drive({"FRAME_RUN=out", "FRAME_SCRIPT=pins=1"}, {}, "",
+                                root + "/bin/frame_driver");
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.exit_status, 2);
+  }
+}
+
+// The program's terminal form: the run transcript after the prompts, for a script without
+// nets, the terminal form's window handle 0 and `handovers` hand-overs of `name`.
+std::string TerminalRun(const std::string& command_line, const std::string& name, int sort,
+                        int omit, int handovers) {
+  std::string text = "InitNetDLL(\"" + command_line + "\", \"" + name + "\", null, 0) = 0\n" +
+                     EmptyWalk("BeginNetlist sort=" + std::to_string(sort) +
+                               " omit=" + std::to_string(omit));
+  for (int i = 0; i < handovers; ++i) text += "InsertFileInPM(\"" + name + "\") = 0\n";
+  return text;
+}
+
+TEST(TerminalForm, AsksForTheNameAndTheOptionsThenRuns) {
+  const std::string name_prompt = "Output Filename: ";
+  const std::string options =
+      "Sort Nets by Net Name [y/N]: Do not output pin numbers for Grid Array parts [y/N]: ";
+  struct Case {
+    const char* why;
+    const char* form;
+    std::vector<std::string> args;
+    std::string input;
+    std::string script;
+    std::string out;
+    int exit_status;
+  };
+  const Case cases[] = {
+      {"end of input at the name is Cancel: no library call", "corvane", {}, "", "",
+       name_prompt, 0},
+      {"empty answers ask again; end of input still cancels", "dravelnet", {}, "\n\r\n", "",
+       name_prompt + name_prompt + name_prompt, 0},
+      {"y and yes in any case tick the boxes", "corvane", {}, "\n\nout.wir\ny\nYeS\n", "",
+       name_prompt + name_prompt + name_prompt + options + TerminalRun("", "out.wir", 1, 1, 2),
+       0},
+      {"CR LF ends an answer like LF", "corvane", {}, "out.wir\r\nYES\r\nY\r\n", "",
+       name_prompt + options + TerminalRun("", "out.wir", 1, 1, 2), 0},
+      {"other answers and end of input leave the boxes clear", "corvane", {}, "out.wir\n y\n",
+       "", name_prompt + options + TerminalRun("", "out.wir", 0, 0, 2), 0},
+      {"nothing but the line end is trimmed; a last line needs no line end", "corvane",
+       {"my board.net"}, " o\t \nye\nyes", "",
+       name_prompt + options + TerminalRun("\"my board.net\"", " o\t ", 0, 1, 2), 0},
+      {"a lone CR is part of the name", "corvane", {}, "a\rb\nn\nn\n", "",
+       name_prompt + options + TerminalRun("", "a\rb", 0, 0, 2), 0},
+      {"dravelnet asks for the name only", "dravelnet", {}, "out.net\ny\n", "",
+       name_prompt + TerminalRun("", "out.net", 0, 0, 1), 0},
+      {"a closing box is one line with the program's title", "corvane", {}, "out.wir\nn\nn\n",
+       "init=4",
+       name_prompt + options +
+           "InitNetDLL(\"\", \"out.wir\", null, 0) = 4\nInsertFileInPM(\"out.wir\") = 0\n"
+           "Corvane: Netlister reported errors -- check Session Log\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const RunResult run =
+        Drive({std::string("FRAME_FORM=") + c.form, "FRAME_SCRIPT=" + c.script}, c.args, c.input);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, c.exit_status);
+  }
+}
+
+}  // namespace
