@@ -13,6 +13,8 @@
 #include "Design.h"
 #include "DesignBuilder.h"
 #include "DesignReader.h"
+#include "SexprReader.h"
+#include "XmlReader.h"
 
 namespace quorbel::testing_support {
 
@@ -81,17 +83,25 @@ inline std::string ReadContent(std::string_view content) {
   return message;
 }
 
+/// Reads `text` in memory with the reader its first byte calls for.
+inline ReadError ReadInMemory(std::string text) {
+  DesignBuilder builder;
+  if (!text.empty() && text[0] == '<') {
+    XmlReader reader("prefix", builder);
+    reader.Parse(text, true);
+    return reader.error();
+  }
+  return ReadSexprNetlist(text, "prefix", builder);
+}
+
 /// Every proper prefix of the file at `path` must fail with a located error, except a prefix
 /// that already holds the whole netlist and lacks only trailing blanks.
 inline void ExpectEveryPrefixFailsCleanly(const std::string& path) {
   const std::string whole = ReadWholeFile(path);
   ASSERT_FALSE(whole.empty()) << path;
   const size_t complete = whole.find_last_not_of(" \t\r\n") + 1;
-  const std::string prefix_path = ScratchPath("prefix");
   for (size_t length = 1; length < whole.size(); ++length) {
-    WriteFile(prefix_path, std::string_view(whole).substr(0, length));
-    DesignBuilder builder;
-    ReadError error = ReadDesign(prefix_path, builder);
+    ReadError error = ReadInMemory(whole.substr(0, length));
     if (length >= complete) {
       EXPECT_TRUE(error.ok()) << "prefix of " << length << " bytes: " << error.Message();
       continue;

@@ -95,6 +95,21 @@ struct XmlReader::Impl {
 
   bool Parse(std::string_view block, bool last) {
     if (!error_.ok()) return false;
+    // expat scans an unfinished token again from its start at every call. While one is long,
+    // blocks are gathered until they at least match what expat holds, so that a huge token costs
+    // linear time instead of quadratic.
+    constexpr int64_t kGatherFrom = 256 * 1024;
+    if (!gathered_.empty() || (unparsed_ > kGatherFrom && !last)) {
+      gathered_.append(block);
+      if (!last && static_cast<int64_t>(gathered_.size()) < unparsed_) return true;
+      bool ok = Feed(gathered_, last);
+      gathered_.clear();
+      return ok;
+    }
+    return Feed(block, last);
+  }
+
+  bool Feed(std::string_view block, bool last) {
     // expat takes an int length; a block larger than that goes in pieces.
     constexpr size_t kLargestPiece = size_t{1} << 30;
     do {
@@ -115,19 +130,33 @@ struct XmlReader::Impl {
         }
       }
       block_start_ += static_cast<int64_t>(piece.size());
+      int64_t parsed_to = XML_GetCurrentByteIndex(parser_);
+      unparsed_ = parsed_to >= 0 ? block_start_ - parsed_to : 0;
     } while (!block.empty());
     if (last && error_.ok() && !seen_root_) FailHere("not a KiCad netlist (expected '<export')");
     return error_.ok();
   }
 
-  // Locates an error at expat's current position. expat counts columns in characters; the
-  // project's messages count bytes, so the column comes from the byte index where it can.
-  bool FailHere(std::string what) {
+  // Locates an error at expat's current position, or at the nearest `opener` before it when
+  // expat reports a declaration only once it has read past its start. expat counts columns in
+  // characters; the messages count bytes, so the column comes from the byte index where it can.
+  bool FailHere(std::string what, std::string_view opener = {}) {
     int64_t offset = XML_GetCurrentByteIndex(parser_);
     error_.line = static_cast<int64_t>(XML_GetCurrentLineNumber(parser_));
     error_.column = static_cast<int64_t>(XML_GetCurrentColumnNumber(parser_)) + 1;
     if (offset >= block_start_ && offset <= block_start_ + static_cast<int64_t>(block_.size())) {
       size_t within = static_cast<size_t>(offset - block_start_);
+      if (!opener.empty()) {
+        size_t found = block_.substr(0, within).rfind(opener);
+        if (found != std::string_view::npos) {
+          for (size_t k = found; k < within; ++k) {
+            bool crlf = block_[k] == '\r' && k + 1 < block_.size() && block_[k + 1] == '\n';
+            if (block_[k] == '\n' || (block_[k] == '\r' && !crlf)) --error_.line;
+          }
+          offset = block_start_ + static_cast<int64_t>(found);
+          within = found;
+        }
+      }
       int64_t line_start = line_start_before_block_;
       for (size_t k = within; k > 0; --k) {
         if (block_[k - 1] == '\n' || block_[k - 1] == '\r') {
@@ -153,11 +182,11 @@ struct XmlReader::Impl {
     if (frame.text != nullptr) frame.text->append(text, static_cast<size_t>(length));
   }
   static void OnDoctype(void* user, const char*, const char*, const char*, int) {
-    static_cast<Impl*>(user)->FailHere("a document type declaration is not allowed");
+    static_cast<Impl*>(user)->FailHere("a document type declaration is not allowed", "<!DOCTYPE");
   }
   static void OnEntityDecl(void* user, const char*, int, const char*, int, const char*,
                            const char*, const char*, const char*) {
-    static_cast<Impl*>(user)->FailHere("an entity declaration is not allowed");
+    static_cast<Impl*>(user)->FailHere("an entity declaration is not allowed", "<!ENTITY");
   }
 
   void Start(const char* name, const char** attributes) {
@@ -339,6 +368,8 @@ struct XmlReader::Impl {
   std::string_view block_;
   int64_t block_start_ = 0;
   int64_t line_start_before_block_ = 0;
+  int64_t unparsed_ = 0;  // bytes given to expat that it has not finished with
+  std::string gathered_;
   std::vector<Frame> frames_;
   int depth_ = 0;
   bool seen_root_ = false;
