@@ -1,0 +1,565 @@
+#include "Session.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "DesignBuilder.h"
+#include "DesignReader.h"
+#include "NaturalOrder.h"
+
+namespace quorbel {
+
+namespace {
+
+// A symbol buffer holds this many characters and a NUL; no buffer is read or written past it.
+constexpr size_t kBufferText = 255;
+
+constexpr std::string_view kFifteenSpaces = "               ";
+constexpr std::string_view kPinTypeTexts[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8"};
+
+std::string_view BufferText(const char* buffer) {
+  return std::string_view(buffer, strnlen(buffer, kBufferText));
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::string CurrentFolder() {
+  std::vector<char> path(4096);
+  while (::getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    path.resize(path.size() * 2);
+  }
+  return path.data();
+}
+
+// Reads all of `path`. False with errno set when it cannot; a missing file is an empty one.
+bool ReadWholeFile(const std::string& path, std::string& content) {
+  content.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  char block[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return false;
+    }
+    if (got == 0) break;
+    content.append(block, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool AppendToFile(const std::string& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  while (!text.empty()) {
+    const ssize_t done = ::write(fd, text.data(), text.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      const int saved = done < 0 ? errno : EIO;
+      ::close(fd);
+      errno = saved;
+      return false;
+    }
+    text.remove_prefix(static_cast<size_t>(done));
+  }
+  return ::close(fd) == 0 || errno == EINTR;
+}
+
+bool ListsLine(std::string_view content, std::string_view line) {
+  while (!content.empty()) {
+    const size_t end = content.find('\n');
+    std::string_view entry = content.substr(0, end);
+    if (!entry.empty() && entry.back() == '\r') entry.remove_suffix(1);
+    if (entry == line) return true;
+    if (end == std::string_view::npos) break;
+    content.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+size_t FormatNumber(int64_t value, int width, char* out) {
+  width = std::clamp(width, 1, 10);
+  uint64_t magnitude = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value)
+                                 : static_cast<uint64_t>(value);
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  size_t length = 0;
+  if (value < 0) out[length++] = '-';
+  for (int i = count; i < width; ++i) out[length++] = '0';
+  while (count > 0) out[length++] = digits[--count];
+  return length;
+}
+
+Session::Session(int console) : log_(console) {}
+
+Session::~Session() = default;
+
+void Session::LogError(std::string_view what) {
+  std::string line = "ERROR: ";
+  line.append(what);
+  log_.Line(line);
+}
+
+void Session::Reset() {
+  open_ = false;
+  output_.Abandon();
+  log_.Close();
+  output_name_.clear();
+  design_ = Design();
+  net_order_.clear();
+  parts_by_reference_.clear();
+  net_ = part_ = pin_ = kNone;
+  walk_ = Walk::kNone;
+  net_pin_position_ = part_pin_position_ = 0;
+  part_walk_ = load_walk_ = kNone;
+  char_set_.fill(false);
+  number_width_ = 1;
+  pin_map_ = {};
+}
+
+void Session::FailOutOfMemory() noexcept {
+  log_.EmergencyLine("ERROR: out of memory");
+  output_.Abandon();
+  open_ = false;
+  design_ = Design();
+}
+
+int32_t Session::InitNetDLL(const char* command_line, const char* output_name) {
+  if (open_) {
+    LogError("a session is already open");
+    return 1;
+  }
+  try {
+    return OpenSession(command_line, output_name);
+  } catch (const std::bad_alloc&) {
+    FailOutOfMemory();
+  } catch (const std::exception& error) {
+    LogError(std::string("cannot open the session: ") + error.what());
+  }
+  Reset();
+  return 1;
+}
+
+int32_t Session::OpenSession(const char* command_line, const char* output_name) {
+  Reset();
+  const CommandLine options = ParseCommandLine(command_line);
+  project_file_ = options.project_file;
+  std::string why;
+  if (!options.ok()) {
+    // The log file named before the fault still gets the reason, when it can be opened.
+    if (options.log_file) log_.OpenFile(*options.log_file, why);
+    LogError(options.error);
+    log_.Line(std::string("usage: ") + program_invocation_short_name +
+              " [--log FILE] [--project FILE] DESIGN");
+    Reset();
+    return 1;
+  }
+  if (options.log_file && !log_.OpenFile(*options.log_file, why)) {
+    LogError("cannot open log file '" + *options.log_file + "': " + why);
+    Reset();
+    return 1;
+  }
+  const std::string output = output_name;
+  if (output.empty()) {
+    LogError("no output file named");
+    Reset();
+    return 1;
+  }
+
+  DesignBuilder builder;
+  const ReadError error = ReadDesign(options.design, builder);
+  if (!error.ok()) {
+    LogError(error.Message());
+    Reset();
+    return 1;
+  }
+  std::vector<std::string> warnings;
+  design_ = builder.Finish(warnings);
+  for (const std::string& warning : warnings) log_.Line(warning);
+
+  if (SameFile(options.design, output)) {
+    LogError("output file '" + output + "' is the design file '" + options.design + "'");
+    Reset();
+    return 1;
+  }
+  if (!output_.Create(output, why)) {
+    LogError("cannot create '" + output + "': " + why);
+    Reset();
+    return 1;
+  }
+
+  net_order_.resize(design_.nets.size());
+  for (size_t i = 0; i < net_order_.size(); ++i) net_order_[i] = static_cast<Id>(i);
+  output_name_ = output;
+  open_ = true;
+  return 0;
+}
+
+int32_t Session::NetDLLCleanup() {
+  if (!open_) return -1;
+  std::string why;
+  const bool written = output_.Finish(why);
+  if (!written) LogError("cannot write '" + output_name_ + "': " + why);
+  const std::optional<std::string> project = project_file_;
+  Reset();
+  project_file_ = project;
+  return written ? 0 : 1;
+}
+
+int32_t Session::GetNetCount() const {
+  if (!open_) return 0;
+  return static_cast<int32_t>(std::min<size_t>(design_.nets.size(), INT32_MAX));
+}
+
+int32_t Session::MakeNetCurrent(int32_t index) {
+  if (!open_) return -1;
+  part_ = pin_ = kNone;
+  walk_ = Walk::kNet;
+  net_pin_position_ = 0;
+  if (index < 0 || static_cast<size_t>(index) >= net_order_.size()) {
+    net_ = kNone;
+    return 1;
+  }
+  net_ = net_order_[static_cast<size_t>(index)];
+  return 0;
+}
+
+int32_t Session::FirstNetPin() {
+  if (!open_ || walk_ != Walk::kNet || net_ == kNone) return 0;
+  const Net& net = design_.nets[static_cast<size_t>(net_)];
+  net_pin_position_ = 0;
+  if (net.node_count == 0) {
+    part_ = pin_ = kNone;
+    return 0;
+  }
+  pin_ = design_.net_nodes[net.first_node];
+  part_ = design_.pins[static_cast<size_t>(pin_)].part;
+  return 1;
+}
+
+int32_t Session::NextNetPin() {
+  if (!open_ || walk_ != Walk::kNet || net_ == kNone || pin_ == kNone) return 0;
+  const Net& net = design_.nets[static_cast<size_t>(net_)];
+  if (net_pin_position_ + 1 >= net.node_count) {
+    part_ = pin_ = kNone;
+    return 0;
+  }
+  ++net_pin_position_;
+  pin_ = design_.net_nodes[net.first_node + net_pin_position_];
+  part_ = design_.pins[static_cast<size_t>(pin_)].part;
+  return 1;
+}
+
+int32_t Session::SortNets() {
+  if (!open_) return -1;
+  const std::vector<Net>& nets = design_.nets;
+  std::stable_sort(net_order_.begin(), net_order_.end(), [&nets](Id a, Id b) {
+    const Net& first = nets[static_cast<size_t>(a)];
+    const Net& second = nets[static_cast<size_t>(b)];
+    const int order = NaturalCompare(first.name, second.name);
+    return order != 0 ? order < 0 : first.code < second.code;
+  });
+  return 0;
+}
+
+int32_t Session::LoadInstance() {
+  if (!open_) return 0;
+  const size_t next = load_walk_ == kNone ? 0 : static_cast<size_t>(load_walk_) + 1;
+  net_ = pin_ = kNone;
+  walk_ = Walk::kNone;
+  if (next >= design_.parts.size()) {
+    load_walk_ = static_cast<Id>(design_.parts.size());
+    part_ = kNone;
+    return 0;
+  }
+  load_walk_ = static_cast<Id>(next);
+  part_ = load_walk_;
+  return 1;
+}
+
+void Session::SelectPartPin(uint32_t position) {
+  const Part& part = design_.parts[static_cast<size_t>(part_)];
+  part_pin_position_ = position;
+  if (position >= part.pin_count) {
+    pin_ = net_ = kNone;
+    return;
+  }
+  pin_ = design_.part_pins[part.first_pin + position];
+  net_ = design_.pins[static_cast<size_t>(pin_)].net;
+}
+
+void Session::EnterPart(Id part) {
+  part_walk_ = part;
+  part_ = part;
+  walk_ = Walk::kPart;
+  SelectPartPin(0);
+}
+
+int32_t Session::SetFirst(const char* what) {
+  if (!open_ || std::string_view(what) != "ALL") return -1;
+  if (design_.parts.empty()) {
+    part_ = pin_ = net_ = kNone;
+    walk_ = Walk::kNone;
+    part_walk_ = kNone;
+    return 0;
+  }
+  EnterPart(0);
+  return 1;
+}
+
+int32_t Session::SetNext(const char* what) {
+  if (!open_) return -1;
+  const std::string_view kind(what);
+  if (kind == "NODES") {
+    if (walk_ != Walk::kPart || part_ == kNone) return 0;
+    const Part& part = design_.parts[static_cast<size_t>(part_)];
+    if (pin_ == kNone || part_pin_position_ + 1 >= part.pin_count) {
+      pin_ = net_ = kNone;
+      return 0;
+    }
+    SelectPartPin(part_pin_position_ + 1);
+    return 1;
+  }
+  if (kind == "ALL") {
+    const size_t next = part_walk_ == kNone ? 0 : static_cast<size_t>(part_walk_) + 1;
+    if (next >= design_.parts.size()) {
+      part_walk_ = static_cast<Id>(design_.parts.size());
+      part_ = pin_ = net_ = kNone;
+      walk_ = Walk::kNone;
+      return 0;
+    }
+    EnterPart(static_cast<Id>(next));
+    return 1;
+  }
+  return -1;
+}
+
+int32_t Session::LoadFieldString(const char* buffer) {
+  if (!open_) return -1;
+  const std::string_view reference = BufferText(buffer);
+  const std::vector<Part>& parts = design_.parts;
+  if (part_ != kNone && parts[static_cast<size_t>(part_)].reference == reference) return 0;
+  if (parts_by_reference_.empty() && !parts.empty()) {
+    parts_by_reference_.reserve(parts.size());
+    // emplace keeps the first part of a reference, as the component list does
+    for (size_t i = 0; i < parts.size(); ++i) {
+      parts_by_reference_.emplace(parts[i].reference, static_cast<Id>(i));
+    }
+  }
+  const auto found = parts_by_reference_.find(reference);
+  if (found == parts_by_reference_.end()) return 1;
+  EnterPart(found->second);
+  return 0;
+}
+
+std::string_view Session::Symbol(int32_t index) {
+  if (!open_) return {};
+  const Net* net = net_ != kNone ? &design_.nets[static_cast<size_t>(net_)] : nullptr;
+  const Part* part = part_ != kNone ? &design_.parts[static_cast<size_t>(part_)] : nullptr;
+  const Pin* pin = pin_ != kNone ? &design_.pins[static_cast<size_t>(pin_)] : nullptr;
+  switch (index) {
+    case 0: return net ? net->name : std::string_view();
+    case 2: return net ? std::string_view(&net->kind, 1) : std::string_view();
+    case 3: return part ? part->reference : std::string_view();
+    case 4: return pin ? pin->number : std::string_view();
+    case 5: return pin ? pin->name : std::string_view();
+    case 7: return part ? part->value : std::string_view();
+    case 8: return part ? part->footprint : std::string_view();
+    case 9:
+      return pin && pin->type < std::size(kPinTypeTexts) ? kPinTypeTexts[pin->type]
+                                                         : std::string_view();
+    case 10:
+      if (!net) return {};
+      return std::string_view(number_text_, FormatNumber(net->code, number_width_, number_text_));
+    case 11: return part ? part->timestamp : std::string_view();
+    default:
+      if (index >= kFirstTitleSymbol && index < kFirstTitleSymbol + kTitleSymbolCount) {
+        return design_.title[static_cast<size_t>(index - kFirstTitleSymbol)];
+      }
+      return {};
+  }
+}
+
+int32_t Session::CopySymbol(int32_t index, char* buffer) {
+  const std::string_view text = Symbol(index);
+  const size_t length = std::min(text.size(), kBufferText);
+  text.copy(buffer, length);
+  buffer[length] = '\0';
+  return static_cast<int32_t>(length);
+}
+
+int32_t Session::SymbolLength(int32_t index) {
+  return static_cast<int32_t>(std::min<size_t>(Symbol(index).size(), INT32_MAX));
+}
+
+int32_t Session::GetStandardSymbol(int32_t index) const {
+  if (!open_) return 0;
+  switch (index) {
+    case 2:
+      return net_ != kNone
+                 ? static_cast<unsigned char>(design_.nets[static_cast<size_t>(net_)].kind)
+                 : 0;
+    case 9: return pin_ != kNone ? design_.pins[static_cast<size_t>(pin_)].type : 0;
+    case 10:
+      if (net_ == kNone) return 0;
+      return static_cast<int32_t>(std::clamp<int64_t>(design_.nets[static_cast<size_t>(net_)].code,
+                                                      INT32_MIN, INT32_MAX));
+    default: return 0;
+  }
+}
+
+bool Session::Write(int32_t stream, std::string_view text) {
+  if (!open_) return false;
+  if (stream == 1) {
+    output_.Write(text);
+    return !output_.failed();
+  }
+  if (stream == 0) {
+    log_.Write(text);
+    return true;
+  }
+  return false;
+}
+
+int32_t Session::WriteSymbol(int32_t stream, int32_t index) {
+  return Write(stream, Symbol(index)) ? 0 : 1;
+}
+
+int32_t Session::CLen(const char* buffer) {
+  return static_cast<int32_t>(strnlen(buffer, kBufferText));
+}
+
+int32_t Session::PadSpaces(char* buffer, int32_t width) {
+  const size_t wanted = static_cast<size_t>(std::clamp<int32_t>(width, 0, kBufferText));
+  const size_t length = strnlen(buffer, kBufferText);
+  if (length < wanted) std::memset(buffer + length, ' ', wanted - length);
+  buffer[wanted] = '\0';
+  return static_cast<int32_t>(wanted);
+}
+
+int32_t Session::GetSymbolChar(int32_t position, const char* buffer) {
+  if (position < 0) return 0;
+  const size_t length = strnlen(buffer, kBufferText);
+  if (static_cast<size_t>(position) >= length) return 0;
+  return static_cast<unsigned char>(buffer[position]);
+}
+
+int32_t Session::SetCharSet(const char* text) {
+  if (!open_) return -1;
+  char_set_.fill(false);
+  for (const char* c = text; *c != '\0'; ++c) char_set_[static_cast<unsigned char>(*c)] = true;
+  return 0;
+}
+
+int32_t Session::SymbolInCharSet(const char* buffer) const {
+  if (!open_) return 0;
+  for (const char c : BufferText(buffer)) {
+    if (!char_set_[static_cast<unsigned char>(c)]) return 0;
+  }
+  return 1;
+}
+
+int32_t Session::SetNumberWidth(int32_t width) {
+  if (!open_) return -1;
+  number_width_ = std::clamp(width, 1, 10);
+  return 0;
+}
+
+int32_t Session::WriteInteger(int32_t stream, int32_t value) {
+  char text[32];
+  return Write(stream, std::string_view(text, FormatNumber(value, number_width_, text))) ? 0 : 1;
+}
+
+int32_t Session::SetPinMap(int32_t entry, const char* text) {
+  if (!open_ || entry < 0 || entry >= static_cast<int32_t>(pin_map_.size())) return -1;
+  pin_map_[static_cast<size_t>(entry)] = text;
+  return 0;
+}
+
+int32_t Session::WriteMap(int32_t stream, int32_t code) {
+  const bool mapped = code >= 0 && code < static_cast<int32_t>(pin_map_.size()) &&
+                      pin_map_[static_cast<size_t>(code)].has_value();
+  return Write(stream, mapped ? std::string_view(*pin_map_[static_cast<size_t>(code)])
+                              : kFifteenSpaces)
+             ? 0
+             : 1;
+}
+
+int32_t Session::WriteString(int32_t stream, const char* text) {
+  return Write(stream, text) ? 0 : 1;
+}
+
+int32_t Session::WriteCrLf(int32_t stream) {
+  if (!open_) return 1;
+  if (stream == 0) {
+    log_.EndLine();
+    return 0;
+  }
+  return Write(stream, "\r\n") ? 0 : 1;
+}
+
+int32_t Session::InsertFileInPM(const char* output_name) {
+  if (!project_file_) return 0;
+  const std::string name = output_name;
+  struct stat info {};
+  if (name.empty() || ::stat(name.c_str(), &info) != 0) return 0;
+  std::string absolute = name;
+  if (name.front() != '/') {
+    const std::string folder = CurrentFolder();
+    if (folder.empty()) {
+      LogError("cannot add '" + name + "' to project list '" + *project_file_ +
+               "': " + strerror(errno));
+      return 1;
+    }
+    absolute = folder + "/" + name;
+  }
+  absolute = std::filesystem::path(absolute).lexically_normal().string();
+  if (absolute.find('\n') != std::string::npos) {
+    LogError("cannot add '" + name + "' to project list '" + *project_file_ +
+             "': its name holds a line break");
+    return 1;
+  }
+  std::string content;
+  if (!ReadWholeFile(*project_file_, content)) {
+    LogError("cannot read project list '" + *project_file_ + "': " + strerror(errno));
+    return 1;
+  }
+  if (ListsLine(content, absolute)) return 0;
+  std::string entry;
+  if (!content.empty() && content.back() != '\n') entry += '\n';
+  entry += absolute;
+  entry += '\n';
+  if (!AppendToFile(*project_file_, entry)) {
+    LogError("cannot add '" + name + "' to project list '" + *project_file_ +
+             "': " + strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace quorbel

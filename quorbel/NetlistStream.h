@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quorbel {
+
+/// The netlist stream, stream 1: collected in large blocks and written to a temporary file in
+/// the output's folder, which Finish renames over the output. Until then an older file of
+/// the output's name stays as it was, whatever happens to the run.
+class NetlistStream {
+ public:
+  NetlistStream();
+  /// Removes the temporary file of a stream that was never finished.
+  ~NetlistStream();
+  NetlistStream(const NetlistStream&) = delete;
+  NetlistStream& operator=(const NetlistStream&) = delete;
+
+  /// Creates the temporary file for `output`. False with the system's reason in `error`.
+  bool Create(const std::string& output, std::string& error);
+  bool is_open() const { return fd_ >= 0; }
+  /// True once a write failed; nothing is written after that.
+  bool failed() const { return errno_ != 0; }
+
+  void Write(std::string_view text) {
+    if (text.size() <= kBlockSize - used_) {
+      text.copy(buffer_.get() + used_, text.size());
+      used_ += text.size();
+    } else {
+      WriteSlow(text);
+    }
+  }
+
+  /// Flushes, gives the file its mode and puts it in place under the output's name. False
+  /// with the reason of the first failure in `error`; the temporary file is then gone.
+  bool Finish(std::string& error);
+  /// Removes the temporary file without touching the output.
+  void Abandon() noexcept;
+
+  const std::string& temp_path() const { return temp_path_; }
+
+ private:
+  static constexpr size_t kBlockSize = size_t{1} << 20;
+
+  void WriteSlow(std::string_view text);
+  void Flush();
+  void WriteOut(const char* data, size_t size);
+
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = kBlockSize;  ///< full while no file is open, so Write takes the slow path
+  int fd_ = -1;
+  int errno_ = 0;  ///< of the first failure; 0 while all is well
+  std::string temp_path_;  ///< empty when writing in place
+  std::string target_;  ///< the name the file is renamed to
+  unsigned mode_ = 0;   ///< the mode the finished file gets
+  bool direct_ = false;  ///< the output is a device or pipe: written in place, never renamed
+};
+
+}  // namespace quorbel

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Design.h"
+#include "NetlistStream.h"
+#include "SessionLog.h"
+
+namespace quorbel {
+
+/// One netlisting session over one design: the design, the two streams and the state of every
+/// traversal, with one method for each operation of the C interface and the same results.
+/// Texts are never null here; the C layer turns null pointers into empty texts.
+class Session {
+ public:
+  /// `console` is where the session log goes besides the --log file (standard error).
+  explicit Session(int console = 2);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  int32_t InitNetDLL(const char* command_line, const char* output_name);
+  int32_t NetDLLCleanup();
+  bool is_open() const { return open_; }
+
+  int32_t GetNetCount() const;
+  int32_t MakeNetCurrent(int32_t index);
+  int32_t FirstNetPin();
+  int32_t NextNetPin();
+  int32_t SortNets();
+  int32_t LoadInstance();
+  int32_t SetFirst(const char* what);
+  int32_t SetNext(const char* what);
+  int32_t LoadFieldString(const char* buffer);
+
+  int32_t CopySymbol(int32_t index, char* buffer);
+  int32_t SymbolLength(int32_t index);
+  int32_t GetStandardSymbol(int32_t index) const;
+  int32_t WriteSymbol(int32_t stream, int32_t index);
+
+  static int32_t CLen(const char* buffer);
+  static int32_t PadSpaces(char* buffer, int32_t width);
+  static int32_t GetSymbolChar(int32_t position, const char* buffer);
+
+  int32_t SetCharSet(const char* text);
+  int32_t SymbolInCharSet(const char* buffer) const;
+  int32_t SetNumberWidth(int32_t width);
+  int32_t WriteInteger(int32_t stream, int32_t value);
+  int32_t SetPinMap(int32_t entry, const char* text);
+  int32_t WriteMap(int32_t stream, int32_t code);
+  int32_t WriteString(int32_t stream, const char* text);
+  int32_t WriteCrLf(int32_t stream);
+  int32_t InsertFileInPM(const char* output_name);
+
+  /// Logs that memory ran out, without needing any, and ends an open session unfinished.
+  void FailOutOfMemory() noexcept;
+
+  /// Standard symbol `index` of the current objects; empty where there is none.
+  std::string_view Symbol(int32_t index);
+
+ private:
+  int32_t OpenSession(const char* command_line, const char* output_name);
+  void Reset();
+  void LogError(std::string_view what);
+  bool Write(int32_t stream, std::string_view text);
+  /// Makes `part` current with its first pin and that pin's net.
+  void EnterPart(Id part);
+  void SelectPartPin(uint32_t position);
+
+  SessionLog log_;
+  NetlistStream output_;
+  bool open_ = false;
+  std::string output_name_;
+  /// The options of the latest InitNetDLL, also when it failed; InsertFileInPM reads them.
+  std::optional<std::string> project_file_;
+
+  Design design_;
+  std::vector<Id> net_order_;  ///< net index to net, as MakeNetCurrent walks them
+  std::unordered_map<std::string_view, Id> parts_by_reference_;  ///< built at first need
+
+  // What the symbols describe.
+  Id net_ = kNone;
+  Id part_ = kNone;
+  Id pin_ = kNone;
+  // Positions of the traversals. pin_ belongs to the traversal that set it last, and only
+  // that traversal's "next" call goes on from it.
+  enum class Walk : uint8_t { kNone, kNet, kPart };
+  Walk walk_ = Walk::kNone;
+  uint32_t net_pin_position_ = 0;   ///< of pin_ among the current net's nodes
+  uint32_t part_pin_position_ = 0;  ///< of pin_ among the current part's pins
+  Id part_walk_ = kNone;  ///< the part SetFirst/SetNext("ALL")/LoadFieldString made current
+  Id load_walk_ = kNone;  ///< the part LoadInstance loaded last
+
+  std::array<bool, 256> char_set_{};
+  int number_width_ = 1;
+  std::array<std::optional<std::string>, 8> pin_map_{};
+  char number_text_[32] = {};  ///< symbol 10 at the current width
+};
+
+/// `value` with at least `width` digits (taken between 1 and 10), leading zeros after any minus
+/// sign; writes no NUL. The number of characters written into `out`, which holds 32.
+size_t FormatNumber(int64_t value, int width, char* out);
+
+}  // namespace quorbel
