@@ -3,10 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +24,8 @@ using testing_support::WriteFile;
 
 const std::string kTiny = std::string(FRAME_DESIGNS_DIR) + "/tiny.net";
 const std::string kNamePrompt = "Output Filename: ";
+const std::string kCorvaneLog = "Initializing\nDone\n";
+const std::string kDravelnetLog = "Creating Netlist...\nDone\n";
 const std::string kOptionPrompts =
     "Sort Nets by Net Name [y/N]: Do not output pin numbers for Grid Array parts [y/N]: ";
 
@@ -36,16 +36,6 @@ std::set<std::string> Entries(const std::string& folder) {
     names.insert(entry.path().filename().string());
   }
   return names;
-}
-
-std::vector<std::string> ErrorLines(const std::string& log) {
-  std::vector<std::string> errors;
-  std::istringstream in(log);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("ERROR: ", 0) == 0) errors.push_back(line);
-  }
-  return errors;
 }
 
 TEST(Programs, AnswerHelpAndVersionWithoutADialog) {
@@ -91,12 +81,12 @@ TEST(Programs, AnEmptyNameIsAskedAgainAndTheRunWritesTheFile) {
   const RunResult corvane = RunProgram(CORVANE_PROGRAM, {kTiny}, "\n\r\nout.wir\nn\nn\n",
                                        dir.path());
   EXPECT_EQ(corvane.out, kNamePrompt + kNamePrompt + kNamePrompt + kOptionPrompts);
-  EXPECT_EQ(ErrorLines(corvane.err), std::vector<std::string>{});
+  EXPECT_EQ(corvane.err, kCorvaneLog);
   EXPECT_EQ(corvane.exit_status, 0);
 
   const RunResult dravelnet = RunProgram(DRAVELNET_PROGRAM, {kTiny}, "\nout.net\n", dir.path());
   EXPECT_EQ(dravelnet.out, kNamePrompt + kNamePrompt);
-  EXPECT_EQ(ErrorLines(dravelnet.err), std::vector<std::string>{});
+  EXPECT_EQ(dravelnet.err, kDravelnetLog);
   EXPECT_EQ(dravelnet.exit_status, 0);
 
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"out.net", "out.wir"}));
@@ -112,7 +102,7 @@ TEST(Programs, ReadADesignWhosePathHoldsSpacesQuotesAndBackslashes) {
   const RunResult run = RunProgram(CORVANE_PROGRAM, {"--log", "run log.txt", design},
                                    "out.wir\nn\nn\n", dir.path());
   EXPECT_EQ(run.out, kNamePrompt + kOptionPrompts);
-  EXPECT_EQ(ErrorLines(run.err), std::vector<std::string>{});
+  EXPECT_EQ(run.err, kCorvaneLog);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(Exists(dir.File("out.wir")));
   EXPECT_EQ(ReadFile(dir.File("run log.txt")), run.err);
@@ -133,25 +123,27 @@ TEST(Programs, BadInputEndsWithOneErrorLineAndTheErrorsBox) {
     const char* why;
     bool dravelnet;
     std::string design;
-    std::string output;      // relative to the run's folder
-    std::string named;       // what the error line must name
-    std::string reason;      // and part of why
+    std::string output;  // relative to the run's folder
+    std::string log;     // the whole session log
   };
+  const std::string d = dir.path() + "/";
   const Case cases[] = {
-      {"a design that does not exist", false, dir.File("no such \"board\".net"), "out.wir",
-       "no such \"board\".net", "No such file or directory"},
-      {"dravelnet says it in its own box", true, dir.File("missing.net"), "out.net",
-       "missing.net", "No such file or directory"},
-      {"an empty design", false, dir.File("empty.net"), "out.wir", "empty.net", ""},
-      {"a design cut off halfway", false, dir.File("truncated.net"), "out.wir",
-       "truncated.net:", ""},
-      {"a binary file", false, dir.File("binary.net"), "out.wir", "binary.net", ""},
+      {"a design that does not exist", false, d + "no such \"board\".net", "out.wir",
+       "ERROR: " + d + "no such \"board\".net: cannot read: No such file or directory\n"},
+      {"dravelnet says it in its own box", true, d + "missing.net", "out.net",
+       "ERROR: " + d + "missing.net: cannot read: No such file or directory\n"},
+      {"an empty design", false, d + "empty.net", "out.wir",
+       "ERROR: " + d + "empty.net: the file is empty\n"},
+      {"a design cut off halfway", false, d + "truncated.net", "out.wir",
+       "ERROR: " + d + "truncated.net:26:48: expected ')' but found end of file\n"},
+      {"a binary file", false, d + "binary.net", "out.wir",
+       "ERROR: " + d + "binary.net:1:1: not a KiCad netlist (expected '(export' or '<export')\n"},
       {"an output folder that does not exist", false, kTiny, "nowhere/out.wir",
-       "nowhere/out.wir", "No such file or directory"},
-      {"an output folder that is a file", false, kTiny, "file/out.wir", "file/out.wir",
-       "Not a directory"},
-      {"a read-only output folder", false, kTiny, "locked/out.wir", "locked/out.wir",
-       "Permission denied"},
+       "ERROR: cannot create 'nowhere/out.wir': No such file or directory\n"},
+      {"an output folder that is a file", false, kTiny, "file/out.wir",
+       "ERROR: cannot create 'file/out.wir': Not a directory\n"},
+      {"a read-only output folder", false, kTiny, "locked/out.wir",
+       "ERROR: cannot create 'locked/out.wir': Permission denied\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -172,10 +164,7 @@ TEST(Programs, BadInputEndsWithOneErrorLineAndTheErrorsBox) {
                            : kNamePrompt + kOptionPrompts +
                                  "Corvane: Netlister reported errors -- check Session Log\n");
     EXPECT_EQ(run.exit_status, 1);
-    const std::vector<std::string> errors = ErrorLines(run.err);
-    ASSERT_EQ(errors.size(), 1u) << run.err;
-    EXPECT_NE(errors[0].find(c.named), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+    EXPECT_EQ(run.err, c.log);
     // The older file stays as it was, and no half-written file is left beside it.
     if (output_folder_exists) {
       EXPECT_EQ(ReadFile(output_path), "older output\n");
@@ -199,9 +188,13 @@ TEST(Programs, RunAfterInstallation) {
   const RunResult run = RunProgram(prefix.File("bin/corvane"), {kTiny}, "tiny.wir\ny\nn\n",
                                    work.path());
   EXPECT_EQ(run.out, kNamePrompt + kOptionPrompts);
-  EXPECT_EQ(ErrorLines(run.err), std::vector<std::string>{});
+  EXPECT_EQ(run.err, kCorvaneLog);
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_NE(ReadFile(work.File("tiny.wir")).find("D1"), std::string::npos);
+  // The installed program writes what the one in the build tree writes.
+  const RunResult built = RunProgram(CORVANE_PROGRAM, {kTiny}, "built.wir\ny\nn\n", work.path());
+  ASSERT_EQ(built.exit_status, 0);
+  EXPECT_NE(ReadFile(work.File("tiny.wir")), "");
+  EXPECT_EQ(ReadFile(work.File("tiny.wir")), ReadFile(work.File("built.wir")));
 }
 
 }  // namespace
