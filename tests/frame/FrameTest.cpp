@@ -133,7 +133,8 @@ TEST(Loader, AMissingLibraryOrOperationStopsTheProgramWithOneLine) {
       {"no library beside the program or in ../lib", "", "",
        "frame_driver: cannot load libquorbel.so: " + root +
            "/bin/libquorbel.so: cannot open shared object file: No such file or directory; " +
-           root + "/lib/libquorbel.so: cannot open shared object file: No such file or directory\n"},
+           root +
+           "/lib/libquorbel.so: cannot open shared object file: No such file or directory\n"},
       // What the library wrote before the missing operation was called still comes out.
       {"an operation missing from the library in ../lib", "lib",
        "InitNetDLL(\"\", \"out\", null, 4711) = 0\n",
