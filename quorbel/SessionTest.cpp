@@ -1,0 +1,555 @@
+#include "Session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace quorbel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTestData = QUORBEL_TESTDATA_DIR;
+const std::string kWalkDesign = kTestData + "/session-walk.net";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Replaces every "$T" in `text` by `folder`.
+std::string Expand(std::string text, const std::string& folder) {
+  for (size_t at = text.find("$T"); at != std::string::npos; at = text.find("$T", at)) {
+    text.replace(at, 2, folder);
+    at += folder.size();
+  }
+  return text;
+}
+
+// A session whose log goes to a file of a fresh folder instead of standard error.
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quorbel-session-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    char* real = realpath(pattern, nullptr);
+    folder_ = real;
+    free(real);
+    console_path_ = folder_ + "/console";
+    console_ = open(console_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    ASSERT_GE(console_, 0);
+    session_ = std::make_unique<Session>(console_);
+  }
+
+  void TearDown() override {
+    session_.reset();
+    close(console_);
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+      if (entry.is_directory()) chmod(entry.path().c_str(), 0755);
+    }
+    fs::remove_all(folder_);
+  }
+
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  std::string Console() const { return ReadFile(console_path_); }
+
+  // The names in the folder besides the console, so a stray temporary file shows.
+  std::string Listing(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path() != console_path_) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names) text += name + " ";
+    return text;
+  }
+
+  int32_t Open(const std::string& command_line, const std::string& output) {
+    return session_->InitNetDLL(command_line.c_str(), output.c_str());
+  }
+
+  Session& s() { return *session_; }
+
+  std::string folder_;
+  std::string console_path_;
+  int console_ = -1;
+  std::unique_ptr<Session> session_;
+};
+
+TEST(FormatNumberTest, WritesAtLeastTheWidthInDigits) {
+  struct Case {
+    int64_t value;
+    int width;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {12, 5, "00012"},
+      {-12, 5, "-00012"},
+      {-1, 3, "-001"},
+      {0, 1, "0"},
+      {0, 0, "0"},
+      {7, -3, "7"},
+      {123456, 3, "123456"},
+      {5, 10, "0000000005"},
+      {5, 11, "0000000005"},
+      {INT32_MIN, 1, "-2147483648"},
+      {INT32_MIN, 10, "-2147483648"},
+      {INT32_MAX, 10, "2147483647"},
+      {INT64_MIN, 10, "-9223372036854775808"},
+      {INT64_MAX, 1, "9223372036854775807"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " at width " + std::to_string(c.width));
+    char out[32];
+    EXPECT_EQ(c.expected, std::string(out, FormatNumber(c.value, c.width, out)));
+  }
+}
+
+TEST(BufferTextTest, NeverReadsOrWritesPast255Characters) {
+  const std::string a255(255, 'a'), a256(256, 'a'), a1000(1000, 'a');
+  // Buffers longer than any text, so an overrun would show as a wrong result, not a crash.
+  auto buffer = [](const std::string& text) {
+    std::vector<char> b(std::max<size_t>(text.size() + 1, 1100), '\0');
+    std::memcpy(b.data(), text.data(), text.size());
+    return b;
+  };
+
+  struct PadCase {
+    std::string text;
+    int32_t width;
+    std::string expected;
+  };
+  const PadCase pads[] = {
+      {"abc", 5, "abc  "},
+      {"abcdef", 3, "abc"},
+      {"abc", 0, ""},
+      {"abc", -4, ""},
+      {"", 255, std::string(255, ' ')},
+      {"x", 1000, "x" + std::string(254, ' ')},
+      {a1000, 10, std::string(10, 'a')},
+      {a256, 256, a255},
+      {a1000, 1000, a255},
+  };
+  for (const PadCase& c : pads) {
+    SCOPED_TRACE("PadSpaces of " + std::to_string(c.text.size()) + " to " +
+                 std::to_string(c.width));
+    std::vector<char> b = buffer(c.text);
+    EXPECT_EQ(static_cast<int32_t>(c.expected.size()), Session::PadSpaces(b.data(), c.width));
+    EXPECT_EQ(c.expected, std::string(b.data()));
+  }
+
+  struct CharCase {
+    std::string text;
+    int32_t position;
+    int32_t length;  // CLen
+    int32_t code;    // GetSymbolChar
+  };
+  const CharCase chars[] = {
+      {"", 0, 0, 0},
+      {"abc", 0, 3, 'a'},
+      {"abc", 3, 3, 0},
+      {"abc", -1, 3, 0},
+      {"\xe9", 0, 1, 0xe9},
+      {a255, 254, 255, 'a'},
+      {a256, 255, 255, 0},
+      {a1000, 999, 255, 0},
+  };
+  for (const CharCase& c : chars) {
+    SCOPED_TRACE("text of " + std::to_string(c.text.size()) + " at " +
+                 std::to_string(c.position));
+    const std::vector<char> b = buffer(c.text);
+    EXPECT_EQ(c.length, Session::CLen(b.data()));
+    EXPECT_EQ(c.code, Session::GetSymbolChar(c.position, b.data()));
+  }
+}
+
+TEST_F(SessionTest, SymbolInCharSetTestsTheFirst255Characters) {
+  ASSERT_EQ(0, Open(kWalkDesign, Path("out.txt")));
+  ASSERT_EQ(0, s().SetCharSet("0123456789\xff"));
+  struct Case {
+    std::string text;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"", 1},
+      {"0123", 1},
+      {"12A", 0},
+      {"\xff", 1},
+      {"\xfe", 0},
+      {std::string(255, '7'), 1},
+      {std::string(255, '7') + "A", 1},  // beyond the buffer's text
+      {std::string(254, '7') + "A", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 8) + " of " + std::to_string(c.text.size()));
+    EXPECT_EQ(c.expected, s().SymbolInCharSet(c.text.c_str()));
+  }
+}
+
+// What the symbols describe now: [net: 0 2 10] [part: 3 7 8 11] [pin: 4 5 9] and the numbers
+// of symbols 2, 9 and 10. A long text shows as its first character and its lengths.
+std::string Describe(Session& s) {
+  auto symbol = [&s](int32_t index) {
+    char buffer[256];
+    std::memset(buffer, '#', sizeof buffer);
+    const int32_t copied = s.CopySymbol(index, buffer);
+    std::string text(buffer);
+    EXPECT_EQ(static_cast<size_t>(copied), text.size());
+    if (s.SymbolLength(index) != copied || copied > 40) {
+      return text.substr(0, 1) + "*" + std::to_string(copied) + "/" +
+             std::to_string(s.SymbolLength(index));
+    }
+    return text.empty() ? std::string("-") : text;
+  };
+  return "[" + symbol(0) + " " + symbol(2) + " " + symbol(10) + "] [" + symbol(3) + " " +
+         symbol(7) + " " + symbol(8) + " " + symbol(11) + "] [" + symbol(4) + " " + symbol(5) +
+         " " + symbol(9) + "] " + std::to_string(s.GetStandardSymbol(2)) + "," +
+         std::to_string(s.GetStandardSymbol(9)) + "," + std::to_string(s.GetStandardSymbol(10));
+}
+
+TEST_F(SessionTest, SymbolsFollowTheLatestTraversalCall) {
+  ASSERT_EQ(0, Open(kWalkDesign, Path("out.txt")));
+  s().SetNumberWidth(5);
+  std::string log;
+  auto step = [&](const char* call, int32_t result) {
+    log += std::string(call) + " " + std::to_string(result) + " " + Describe(s()) + "\n";
+  };
+  step("count", s().GetNetCount());
+  step("net0", s().MakeNetCurrent(0));
+  step("first", s().FirstNetPin());
+  step("next", s().NextNetPin());
+  step("next", s().NextNetPin());
+  step("next", s().NextNetPin());
+  step("net2", s().MakeNetCurrent(2));
+  step("first", s().FirstNetPin());
+  step("net3", s().MakeNetCurrent(3));
+  step("first", s().FirstNetPin());
+  step("net4", s().MakeNetCurrent(4));
+  step("net-1", s().MakeNetCurrent(-1));
+  step("load", s().LoadInstance());
+  step("load", s().LoadInstance());
+  step("load", s().LoadInstance());
+  step("load", s().LoadInstance());
+  step("load", s().LoadInstance());
+  step("first ALL", s().SetFirst("ALL"));
+  step("NODES", s().SetNext("NODES"));
+  step("NODES", s().SetNext("NODES"));
+  step("ALL", s().SetNext("ALL"));
+  step("NODES", s().SetNext("NODES"));
+  step("ALL", s().SetNext("ALL"));
+  step("field U1", s().LoadFieldString("U1"));
+  step("NODES", s().SetNext("NODES"));
+  step("field U1", s().LoadFieldString("U1"));
+  step("field R1", s().LoadFieldString("R1"));
+  step("field X9", s().LoadFieldString("X9"));
+  step("ALL", s().SetNext("ALL"));
+  step("ALL", s().SetNext("ALL"));
+  step("ALL", s().SetNext("ALL"));
+  step("ALL", s().SetNext("ALL"));
+  step("first NODES", s().SetFirst("NODES"));
+  step("next what", s().SetNext("what"));
+  EXPECT_EQ(
+      "count 4 [- - -] [- - - -] [- - -] 0,0,0\n"
+      "net0 0 [GND P 00007] [- - - -] [- - -] 80,0,7\n"
+      "first 1 [GND P 00007] [R1 10k R_0603 aaaa0001] [2 - 4] 80,4,7\n"
+      "next 1 [GND P 00007] [U1 L*255/300 SOIC aaaa0003] [10 G 7] 80,7,7\n"
+      "next 0 [GND P 00007] [- - - -] [- - -] 80,0,7\n"
+      "next 0 [GND P 00007] [- - - -] [- - -] 80,0,7\n"
+      "net2 0 [U00003 U 00003] [- - - -] [- - -] 85,0,3\n"
+      "first 1 [U00003 U 00003] [U1 L*255/300 SOIC aaaa0003] [1 OUT 2] 85,2,3\n"
+      "net3 0 [EMPTY P 00004] [- - - -] [- - -] 80,0,4\n"
+      "first 0 [EMPTY P 00004] [- - - -] [- - -] 80,0,4\n"
+      "net4 1 [- - -] [- - - -] [- - -] 0,0,0\n"
+      "net-1 1 [- - -] [- - - -] [- - -] 0,0,0\n"
+      "load 1 [- - -] [R1 10k R_0603 aaaa0001] [- - -] 0,0,0\n"
+      "load 1 [- - -] [H1 - - aaaa0002] [- - -] 0,0,0\n"
+      "load 1 [- - -] [U1 L*255/300 SOIC aaaa0003] [- - -] 0,0,0\n"
+      "load 0 [- - -] [- - - -] [- - -] 0,0,0\n"
+      "load 0 [- - -] [- - - -] [- - -] 0,0,0\n"
+      "first ALL 1 [/sig L 00012] [R1 10k R_0603 aaaa0001] [1 - 4] 76,4,12\n"
+      "NODES 1 [GND P 00007] [R1 10k R_0603 aaaa0001] [2 - 4] 80,4,7\n"
+      "NODES 0 [- - -] [R1 10k R_0603 aaaa0001] [- - -] 0,0,0\n"
+      "ALL 1 [- - -] [H1 - - aaaa0002] [- - -] 0,0,0\n"
+      "NODES 0 [- - -] [H1 - - aaaa0002] [- - -] 0,0,0\n"
+      "ALL 1 [U00003 U 00003] [U1 L*255/300 SOIC aaaa0003] [1 OUT 2] 85,2,3\n"
+      "field U1 0 [U00003 U 00003] [U1 L*255/300 SOIC aaaa0003] [1 OUT 2] 85,2,3\n"
+      "NODES 1 [/sig L 00012] [U1 L*255/300 SOIC aaaa0003] [2 IN 0] 76,0,12\n"
+      "field U1 0 [/sig L 00012] [U1 L*255/300 SOIC aaaa0003] [2 IN 0] 76,0,12\n"
+      "field R1 0 [/sig L 00012] [R1 10k R_0603 aaaa0001] [1 - 4] 76,4,12\n"
+      "field X9 1 [/sig L 00012] [R1 10k R_0603 aaaa0001] [1 - 4] 76,4,12\n"
+      "ALL 1 [- - -] [H1 - - aaaa0002] [- - -] 0,0,0\n"
+      "ALL 1 [U00003 U 00003] [U1 L*255/300 SOIC aaaa0003] [1 OUT 2] 85,2,3\n"
+      "ALL 0 [- - -] [- - - -] [- - -] 0,0,0\n"
+      "ALL 0 [- - -] [- - - -] [- - -] 0,0,0\n"
+      "first NODES -1 [- - -] [- - - -] [- - -] 0,0,0\n"
+      "next what -1 [- - -] [- - - -] [- - -] 0,0,0\n",
+      log);
+}
+
+TEST_F(SessionTest, SortNetsWalksNamesInNaturalOrderThenByNodeNumber) {
+  ASSERT_EQ(0, Open(kTestData + "/session-names.net", Path("out.txt")));
+  auto walk = [this] {
+    std::string names;
+    for (int32_t i = 0; i < s().GetNetCount(); ++i) {
+      s().MakeNetCurrent(i);
+      names += std::string(s().Symbol(0)) + ":" + std::to_string(s().GetStandardSymbol(10)) + " ";
+    }
+    return names;
+  };
+  EXPECT_EQ("N10:1 N2:2 A01:9 A1:5 /b:3 N1:4 ", walk());
+  EXPECT_EQ(0, s().SortNets());
+  EXPECT_EQ("/b:3 A1:5 A01:9 N1:4 N2:2 N10:1 ", walk());
+}
+
+TEST_F(SessionTest, WritesGoToTheirStreams) {
+  ASSERT_EQ(0, Open("--log " + Path("run.log") + " " + kWalkDesign, Path("out.txt")));
+  EXPECT_EQ(0, s().SetPinMap(0, "IN             "));
+  EXPECT_EQ(-1, s().SetPinMap(8, "EIGHT"));
+  EXPECT_EQ(0, s().WriteString(1, "a"));
+  EXPECT_EQ(0, s().WriteInteger(1, 42));
+  s().SetNumberWidth(5);
+  EXPECT_EQ(0, s().WriteInteger(1, -42));
+  s().SetNumberWidth(0);
+  EXPECT_EQ(0, s().WriteInteger(1, 3));
+  EXPECT_EQ(0, s().WriteCrLf(1));
+  EXPECT_EQ(0, s().WriteMap(1, 0));
+  EXPECT_EQ(0, s().WriteMap(1, 3));  // never set
+  EXPECT_EQ(0, s().WriteMap(1, 8));
+  EXPECT_EQ(0, s().WriteString(1, "|"));
+  EXPECT_EQ(0, s().WriteSymbol(1, 28));
+  EXPECT_EQ(0, s().WriteSymbol(1, 30));
+  EXPECT_EQ(0, s().WriteSymbol(1, 33));
+  EXPECT_EQ(0, s().WriteSymbol(1, 99));
+  EXPECT_EQ(0, s().WriteCrLf(1));
+  EXPECT_EQ(0, s().WriteString(0, "to the log "));
+  EXPECT_EQ(0, s().WriteSymbol(0, 26));
+  EXPECT_EQ(0, s().WriteCrLf(0));
+  EXPECT_NE(0, s().WriteString(2, "nowhere"));
+  EXPECT_NE(0, s().WriteCrLf(-1));
+  EXPECT_EQ("", ReadFile(Path("out.txt")));  // nothing is in place before the end
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  EXPECT_EQ("a42-000423\r\nIN             " + std::string(30, ' ') + "|Walkc1c4\r\n",
+            ReadFile(Path("out.txt")));
+  EXPECT_EQ("to the log 2026-01-02\n", Console());
+  EXPECT_EQ("to the log 2026-01-02\n", ReadFile(Path("run.log")));
+}
+
+TEST_F(SessionTest, CallsOutsideASessionDoNothing) {
+  auto probe = [this] {
+    char buffer[256] = "keep";
+    std::string results;
+    for (const int32_t r :
+         {s().GetNetCount(), s().MakeNetCurrent(0), s().FirstNetPin(), s().NextNetPin(),
+          s().SortNets(), s().LoadInstance(), s().SetFirst("ALL"), s().SetNext("ALL"),
+          s().SetNext("NODES"), s().LoadFieldString("R1"), s().CopySymbol(3, buffer),
+          s().SymbolLength(3), s().GetStandardSymbol(10), s().WriteSymbol(1, 3),
+          s().SetCharSet("R"), s().SymbolInCharSet("R"), s().SetNumberWidth(5),
+          s().WriteInteger(1, 1), s().SetPinMap(0, "x"), s().WriteMap(1, 0),
+          s().WriteString(0, "x"), s().WriteCrLf(1), s().NetDLLCleanup()}) {
+      results += std::to_string(r) + " ";
+    }
+    return results + "[" + buffer + "]";
+  };
+  const std::string nothing = "0 -1 0 0 -1 0 -1 -1 -1 -1 0 0 0 1 -1 0 -1 1 -1 1 1 1 -1 []";
+  EXPECT_EQ(nothing, probe());
+  ASSERT_EQ(0, Open(kWalkDesign, Path("out.txt")));
+  ASSERT_EQ(0, s().NetDLLCleanup());
+  EXPECT_EQ(nothing, probe());
+  EXPECT_EQ("", Console());
+}
+
+TEST_F(SessionTest, InitNetDLLFailuresLogOneErrorLine) {
+  fs::copy_file(kWalkDesign, Path("design.net"));
+  WriteFile(Path("bad.net"), "(export (version \"E\")\n  (nets (net (code \"1\")");
+  const std::string usage =
+      std::string("usage: ") + program_invocation_short_name +
+      " [--log FILE] [--project FILE] DESIGN\n";
+  struct Case {
+    std::string command_line;
+    std::string output;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", "$T/out", "ERROR: no design file named\n" + usage},
+      {"--bogus $T/design.net", "$T/out", "ERROR: unknown option '--bogus'\n" + usage},
+      {"$T/design.net --log", "$T/out", "ERROR: option '--log' needs a file name\n" + usage},
+      {"$T/design.net $T/design.net", "$T/out",
+       "ERROR: more than one design file: '$T/design.net' and '$T/design.net'\n" + usage},
+      {"\"$T/design.net", "$T/out",
+       "ERROR: unterminated quote at column 1 of the command line\n" + usage},
+      {"$T/missing.net", "$T/out",
+       "ERROR: $T/missing.net: cannot read: No such file or directory\n"},
+      {"$T/bad.net", "$T/out", "ERROR: $T/bad.net:2:24: expected ')' but found end of file\n"},
+      {"--log $T/no/run.log $T/design.net", "$T/out",
+       "ERROR: cannot open log file '$T/no/run.log': No such file or directory\n"},
+      {"$T/design.net", "", "ERROR: no output file named\n"},
+      {"$T/design.net", "$T/no/out", "ERROR: cannot create '$T/no/out': No such file or directory\n"},
+      {"$T/design.net", "$T", "ERROR: cannot create '$T': Is a directory\n"},
+      {"$T/design.net", "$T/design.net",
+       "ERROR: output file '$T/design.net' is the design file '$T/design.net'\n"},
+      {"$T/design.net", "$T/./design.net",
+       "ERROR: output file '$T/./design.net' is the design file '$T/design.net'\n"},
+  };
+  const std::string files_before = Listing(folder_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("[" + c.command_line + "] -> [" + c.output + "]");
+    ftruncate(console_, 0);
+    EXPECT_NE(0, Open(Expand(c.command_line, folder_), Expand(c.output, folder_)));
+    EXPECT_EQ(Expand(c.expected, folder_), Console());
+    EXPECT_FALSE(s().is_open());
+    EXPECT_EQ(files_before, Listing(folder_));
+  }
+  EXPECT_EQ(ReadFile(kWalkDesign), ReadFile(Path("design.net")));
+}
+
+TEST_F(SessionTest, SecondInitNetDLLLeavesTheOpenSessionAlone) {
+  ASSERT_EQ(0, Open(kWalkDesign, Path("out.txt")));
+  s().WriteString(1, "first");
+  EXPECT_NE(0, Open(kTestData + "/session-names.net", Path("other.txt")));
+  EXPECT_EQ("ERROR: a session is already open\n", Console());
+  EXPECT_EQ(4, s().GetNetCount());
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  EXPECT_EQ("first", ReadFile(Path("out.txt")));
+  EXPECT_EQ("out.txt ", Listing(folder_));
+}
+
+TEST_F(SessionTest, OutputIsReplacedOnlyWhenComplete) {
+  // A file being replaced keeps its mode; a new one gets what the umask leaves of 0666.
+  WriteFile(Path("old.txt"), "old\n");
+  chmod(Path("old.txt").c_str(), 0640);
+  const mode_t saved_umask = umask(027);
+  ASSERT_EQ(0, Open(kWalkDesign, Path("old.txt")));
+  s().WriteString(1, "new");
+  EXPECT_EQ("old\n", ReadFile(Path("old.txt")));
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  ASSERT_EQ(0, Open(kWalkDesign, Path("fresh.txt")));
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  umask(saved_umask);
+  struct stat info {};
+  ASSERT_EQ(0, stat(Path("old.txt").c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777);
+  ASSERT_EQ(0, stat(Path("fresh.txt").c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777);
+  EXPECT_EQ("new", ReadFile(Path("old.txt")));
+
+  // Replacing through a symbolic link replaces the file it names and keeps the link.
+  fs::create_symlink("old.txt", Path("link.txt"));
+  ASSERT_EQ(0, Open(kWalkDesign, Path("link.txt")));
+  s().WriteString(1, "linked");
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  EXPECT_TRUE(fs::is_symlink(Path("link.txt")));
+  EXPECT_EQ("linked", ReadFile(Path("old.txt")));
+
+  // A session that never ends leaves the old file and no temporary one.
+  ASSERT_EQ(0, Open(kWalkDesign, Path("old.txt")));
+  s().WriteString(1, "lost");
+  session_.reset();
+  EXPECT_EQ("linked", ReadFile(Path("old.txt")));
+  EXPECT_EQ("fresh.txt link.txt old.txt ", Listing(folder_));
+  EXPECT_EQ("", Console());
+}
+
+TEST_F(SessionTest, FolderRemovedMidRunFailsTheCleanup) {
+  fs::create_directory(Path("sub"));
+  ASSERT_EQ(0, Open(kWalkDesign, Path("sub/out.txt")));
+  s().WriteString(1, "text");
+  fs::remove_all(Path("sub"));
+  EXPECT_NE(0, s().NetDLLCleanup());
+  EXPECT_EQ(Expand("ERROR: cannot write '$T/sub/out.txt': No such file or directory\n", folder_),
+            Console());
+}
+
+TEST_F(SessionTest, ReadOnlyFolderKeepsTheOldOutput) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  fs::create_directory(Path("sub"));
+  WriteFile(Path("sub/out.txt"), "old");
+  ASSERT_EQ(0, Open(kWalkDesign, Path("sub/out.txt")));
+  s().WriteString(1, "new");
+  chmod(Path("sub").c_str(), 0555);
+  EXPECT_NE(0, s().NetDLLCleanup());
+  chmod(Path("sub").c_str(), 0755);
+  EXPECT_EQ(Expand("ERROR: cannot write '$T/sub/out.txt': Permission denied\n", folder_),
+            Console());
+  EXPECT_EQ("old", ReadFile(Path("sub/out.txt")));
+  EXPECT_EQ("out.txt ", Listing(Path("sub")));
+}
+
+// Runs a session that writes past a file-size limit of 64 KiB, and exits 0 when the cleanup
+// failed, the old output is as it was and no temporary file is left in `folder`.
+[[noreturn]] void WriteBeyondFileSizeLimit(const std::string& output, const std::string& folder) {
+  const rlimit limit{64 * 1024, 64 * 1024};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, SIG_IGN);
+  const std::string before = ReadFile(output);
+  Session session(STDERR_FILENO);
+  if (session.InitNetDLL(kWalkDesign.c_str(), output.c_str()) != 0) _exit(3);
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 3000; ++i) session.WriteString(1, line.c_str());
+  const bool failed = session.NetDLLCleanup() != 0;
+  const bool kept = ReadFile(output) == before;
+  const auto files = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+  _exit(failed && kept && files == 2 ? 0 : 1);  // the console and the output
+}
+
+TEST_F(SessionTest, FileSizeLimitKeepsTheOldOutput) {
+  WriteFile(Path("out.txt"), "old");
+  const std::string output = Path("out.txt");
+  // The limit and the ignored signal belong to a child process only.
+  EXPECT_EXIT(WriteBeyondFileSizeLimit(output, folder_), ::testing::ExitedWithCode(0),
+              "ERROR: cannot write '.*/out.txt': File too large\n");
+}
+
+TEST_F(SessionTest, InsertFileInPMAddsEachOutputOnce) {
+  const std::string cwd = fs::current_path();
+  fs::current_path(folder_);
+  const std::string design = kWalkDesign;
+  // After a failed InitNetDLL the project list named before the fault is still used.
+  EXPECT_NE(0, Open("--project p.lst --bogus " + design, "out.txt"));
+  EXPECT_EQ(0, s().InsertFileInPM("out.txt"));  // not written yet
+  EXPECT_FALSE(fs::exists(Path("p.lst")));
+  WriteFile(Path("other.txt"), "");
+  EXPECT_EQ(0, s().InsertFileInPM("sub/../other.txt"));
+
+  WriteFile(Path("p.lst"), "/elsewhere/x.txt");  // no line end of its own
+  ASSERT_EQ(0, Open("--project p.lst " + design, "out.txt"));
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  EXPECT_EQ(0, s().InsertFileInPM("out.txt"));
+  EXPECT_EQ(0, s().InsertFileInPM("out.txt"));
+  EXPECT_EQ(0, s().InsertFileInPM(Path("./out.txt").c_str()));
+  EXPECT_EQ(0, s().InsertFileInPM("missing.txt"));
+  EXPECT_EQ(0, s().InsertFileInPM(""));
+  EXPECT_EQ(0, s().InsertFileInPM("other.txt"));
+
+  // Without --project nothing is added.
+  ASSERT_EQ(0, Open(design, "third.txt"));
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  EXPECT_EQ(0, s().InsertFileInPM("third.txt"));
+  fs::current_path(cwd);
+  EXPECT_EQ("/elsewhere/x.txt\n" + Path("out.txt") + "\n" + Path("other.txt") + "\n",
+            ReadFile(Path("p.lst")));
+  EXPECT_EQ(std::string("ERROR: unknown option '--bogus'\nusage: ") +
+                program_invocation_short_name + " [--log FILE] [--project FILE] DESIGN\n",
+            Console());
+}
+
+}  // namespace
+}  // namespace quorbel
