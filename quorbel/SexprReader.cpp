@@ -10,10 +10,13 @@
 namespace quorbel {
 namespace {
 
-enum CharClass : uint8_t { kAtomChar, kBlank, kNewline, kOpen, kClose, kQuote };
+// The scanning loops stop at a NUL byte and only then compare with the end: the text always has
+// a NUL after its last byte, and a NUL inside it is an ordinary byte of an atom.
+enum CharClass : uint8_t { kAtomChar, kBlank, kNewline, kOpen, kClose, kQuote, kNul };
 
 constexpr std::array<uint8_t, 256> MakeCharClasses() {
   std::array<uint8_t, 256> table{};  // every other byte, UTF-8 included, belongs to an atom
+  table[0] = kNul;
   table[' '] = table['\t'] = table['\r'] = table['\f'] = table['\v'] = kBlank;
   table['\n'] = kNewline;
   table['('] = kOpen;
@@ -24,10 +27,11 @@ constexpr std::array<uint8_t, 256> MakeCharClasses() {
 constexpr std::array<uint8_t, 256> kCharClass = MakeCharClasses();
 
 // Inside quotes only the closing quote, a backslash and a line end need a second look.
-enum QuotedClass : uint8_t { kPlain, kEndQuote, kBackslash, kLineEnd };
+enum QuotedClass : uint8_t { kPlain, kEndQuote, kBackslash, kLineEnd, kQuotedNul };
 
 constexpr std::array<uint8_t, 256> MakeQuotedClasses() {
   std::array<uint8_t, 256> table{};
+  table[0] = kQuotedNul;
   table['"'] = kEndQuote;
   table['\\'] = kBackslash;
   table['\n'] = kLineEnd;
@@ -91,18 +95,19 @@ class Parser {
   ReadError Run() {
     size_t i = 0;
     if (n_ >= 3 && Byte(p_[0]) == 0xEF && Byte(p_[1]) == 0xBB && Byte(p_[2]) == 0xBF) i = 3;
+    // Locals, so that the compiler need not reload them after every byte written through p_.
+    const char* const p = p_;
+    const size_t n = n_;
     for (;;) {
-      uint8_t cls = 0;
-      for (; i < n_; ++i) {
-        cls = kCharClass[Byte(p_[i])];
-        if (cls == kNewline) {
-          ++line_;
-          line_start_ = i + 1;
-        } else if (cls != kBlank) {
-          break;
-        }
+      uint8_t cls;
+      for (;; ++i) {
+        cls = kCharClass[Byte(p[i])];
+        if (cls == kBlank) continue;
+        if (cls != kNewline) break;
+        ++line_;
+        line_start_ = i + 1;
       }
-      if (i == n_) break;
+      if (cls == kNul && i == n) break;
       bool ok = true;
       if (cls == kOpen) {
         ok = Open(i);
@@ -118,8 +123,11 @@ class Parser {
           ok = ScanQuoted(i, atom);
         } else {
           size_t begin = i;
-          while (i < n_ && kCharClass[Byte(p_[i])] == kAtomChar) ++i;
-          atom = std::string_view(p_ + begin, i - begin);
+          for (;; ++i) {
+            while (kCharClass[Byte(p[i])] == kAtomChar) ++i;
+            if (p[i] != '\0' || i == n) break;
+          }
+          atom = std::string_view(p + begin, i - begin);
         }
         ok = ok && Atom(atom, line, column);
       }
@@ -384,30 +392,36 @@ class Parser {
   bool ScanQuoted(size_t& i, std::string_view& atom) {
     int64_t quote_line = line_;
     int64_t quote_column = Column(i);
+    char* const p = p_;
+    const size_t n = n_;
     size_t begin = i + 1;
     size_t j = begin;
     for (;; ++j) {
-      if (j == n_) return Fail(quote_line, quote_column, "unterminated quoted text");
-      uint8_t cls = kQuotedClass[Byte(p_[j])];
-      if (cls == kPlain) continue;
-      if (cls != kLineEnd) break;
-      ++line_;
-      line_start_ = j + 1;
+      uint8_t cls;
+      while ((cls = kQuotedClass[Byte(p[j])]) == kPlain) ++j;
+      if (cls == kLineEnd) {
+        ++line_;
+        line_start_ = j + 1;
+      } else if (cls == kQuotedNul) {
+        if (j == n) return Fail(quote_line, quote_column, "unterminated quoted text");
+      } else {
+        break;
+      }
     }
-    if (p_[j] == '"') {
-      atom = std::string_view(p_ + begin, j - begin);
+    if (p[j] == '"') {
+      atom = std::string_view(p + begin, j - begin);
       i = j + 1;
       return true;
     }
     // From the first backslash on, the atom is rewritten over itself.
     size_t out = j;
     for (;;) {
-      if (j == n_) return Fail(quote_line, quote_column, "unterminated quoted text");
-      char c = p_[j];
+      if (j == n) return Fail(quote_line, quote_column, "unterminated quoted text");
+      char c = p[j];
       if (c == '"') break;
-      if (c == '\\' && j + 1 < n_) {
+      if (c == '\\' && j + 1 < n) {
         char unescaped = 0;
-        switch (p_[j + 1]) {
+        switch (p[j + 1]) {
           case '"': unescaped = '"'; break;
           case '\\': unescaped = '\\'; break;
           case 'n': unescaped = '\n'; break;
@@ -416,7 +430,7 @@ class Parser {
           default: break;  // any other backslash stays as written
         }
         if (unescaped != 0) {
-          p_[out++] = unescaped;
+          p[out++] = unescaped;
           j += 2;
           continue;
         }
@@ -425,10 +439,10 @@ class Parser {
         ++line_;
         line_start_ = j + 1;
       }
-      p_[out++] = c;
+      p[out++] = c;
       ++j;
     }
-    atom = std::string_view(p_ + begin, out - begin);
+    atom = std::string_view(p + begin, out - begin);
     i = j + 1;
     return true;
   }

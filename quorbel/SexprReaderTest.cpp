@@ -10,6 +10,8 @@
 namespace quorbel {
 namespace {
 
+using namespace std::string_literals;
+
 using testing_support::ReadAndDescribe;
 using testing_support::ReadContent;
 using testing_support::ScratchPath;
@@ -58,6 +60,10 @@ TEST(SexprReaderTest, MalformedInputsGiveLocatedErrors) {
        "an escaped line end is not"},
       {"(export (design (source \"\xC3\xA9\")) x)\n  )", "board.net:2:3: unexpected ')'",
        "columns count bytes"},
+      {"(export (design (source a\0b) (date \"\0\")))"s, "",
+       "NUL bytes inside atoms"},
+      {"(export (design (source \"\0"s,
+       "board.net:1:25: unterminated quoted text", "NUL byte at the end of quoted text"},
       {"(export " + a_million_opens, "board.net:1:264: nesting deeper than 256 levels",
        "deep nesting"},
       {"(export (nets (net (code 1) (name \"" + ten_megabytes + "\"))))", "", "huge atom"},
@@ -82,9 +88,9 @@ TEST(SexprReaderTest, ContentDecidesTheDialect) {
       {"\xEF\xBB\xBF(export)", "", "byte order mark before a list"},
       {"\xEF\xBB\xBF\n<export/>", "", "byte order mark before XML"},
       {"\n  (export)\n", "", "blanks before the list"},
-      {std::string("\x00\x01\x02(export)", 11),
+      {"\x00\x01\x02(export)"s,
        "board.net:1:1: not a KiCad netlist (expected '(export' or '<export')", "binary"},
-      {std::string("\xFF\xFE<\0e\0x\0", 8),
+      {"\xFF\xFE<\0e\0x\0"s,
        "board.net:1:1: not a KiCad netlist (expected '(export' or '<export')", "UTF-16"},
       {"\n\n  export",
        "board.net:3:3: not a KiCad netlist (expected '(export' or '<export')", "bare text"},
