@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <vector>
 
 namespace quorbel {
 
@@ -93,12 +92,26 @@ bool NetlistStream::Create(const std::string& output, std::string& error) {
     SplitPath(target_, folder, base);
     // Keep the temporary name within the folder's name length limit.
     if (base.size() > 200) base.resize(200);
-    std::vector<char> pattern;
-    const std::string name = folder + "/." + base + ".XXXXXX";
-    pattern.assign(name.begin(), name.end());
-    pattern.push_back('\0');
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ >= 0) temp_path_.assign(pattern.data());
+    temp_prefix_ = folder + "/." + base + ".";
+    nameless_ = false;
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+      // The file is named later through /proc; without it, a named file from the start.
+      if (::access(("/proc/self/fd/" + std::to_string(fd_)).c_str(), F_OK) == 0) {
+        nameless_ = true;
+      } else {
+        ::close(fd_);
+        fd_ = -1;
+      }
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      error = strerror(errno);
+      return false;
+    }
+    if (fd_ < 0) {
+      std::string pattern = temp_prefix_ + "XXXXXX";
+      fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+      if (fd_ >= 0) temp_path_ = pattern;
+    }
   }
   if (fd_ < 0) {
     error = strerror(errno);
@@ -149,6 +162,7 @@ bool NetlistStream::Finish(std::string& error) {
   }
   Flush();
   if (errno_ == 0 && !direct_ && ::fchmod(fd_, mode_) != 0) errno_ = errno;
+  if (errno_ == 0 && nameless_) LinkTemporary();
   const int fd = fd_;
   fd_ = -1;
   used_ = kBlockSize;
@@ -164,6 +178,19 @@ bool NetlistStream::Finish(std::string& error) {
   error = strerror(errno_);
   Abandon();
   return false;
+}
+
+void NetlistStream::LinkTemporary() {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string name = temp_prefix_ + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temp_path_ = std::move(name);
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  errno_ = errno;
 }
 
 void NetlistStream::Abandon() noexcept {

@@ -9,7 +9,9 @@ namespace quorbel {
 
 /// The netlist stream, stream 1: collected in large blocks and written to a temporary file in
 /// the output's folder, which Finish renames over the output. Until then an older file of
-/// the output's name stays as it was, whatever happens to the run.
+/// the output's name stays as it was, whatever happens to the run. Where the file system
+/// allows, the temporary file has no name until Finish, so that a crashed run leaves nothing
+/// behind and a folder that turned read-only keeps no stray file.
 class NetlistStream {
  public:
   NetlistStream();
@@ -47,12 +49,16 @@ class NetlistStream {
   void WriteSlow(std::string_view text);
   void Flush();
   void WriteOut(const char* data, size_t size);
+  /// Gives the nameless temporary file a name beside the output.
+  void LinkTemporary();
 
   std::unique_ptr<char[]> buffer_;
   size_t used_ = kBlockSize;  ///< full while no file is open, so Write takes the slow path
   int fd_ = -1;
   int errno_ = 0;  ///< of the first failure; 0 while all is well
-  std::string temp_path_;  ///< empty when writing in place
+  std::string temp_path_;  ///< empty while the file has no name, and when writing in place
+  std::string temp_prefix_;  ///< the folder and start of the temporary name
+  bool nameless_ = false;    ///< created with O_TMPFILE
   std::string target_;  ///< the name the file is renamed to
   unsigned mode_ = 0;   ///< the mode the finished file gets
   bool direct_ = false;  ///< the output is a device or pipe: written in place, never renamed
