@@ -23,14 +23,14 @@ using testing_support::WriteFile;
 const std::string kPrompt = "Output Filename: ";
 const std::string kWarningsBox = "dravelnet: Netlister reported warnings -- check Session Log\n";
 
-struct Run {
+struct Outcome {
   RunResult result;
   std::string netlist;
 };
 
-Run RunDravelnet(const std::string& design) {
+Outcome RunDravelnet(const std::string& design) {
   TempDir dir;
-  Run run;
+  Outcome run;
   run.result = RunProgram(DRAVELNET_PROGRAM, {design}, "out.net\n", dir.path(), {});
   run.netlist = ReadFile(dir.File("out.net"));
   return run;
@@ -81,7 +81,7 @@ TEST(Dravelnet, GoldenDesigns) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.why);
     const std::string design = std::string(DRAVELNET_DESIGNS_DIR) + "/" + c.name + ".net";
     const std::string expected = std::string(DRAVELNET_EXPECTED_DIR) + "/" + c.name;
-    const Run run = RunDravelnet(design);
+    const Outcome run = RunDravelnet(design);
     EXPECT_EQ(run.result.exit_status, 0);
     EXPECT_EQ(run.result.out, kPrompt + (c.warns ? kWarningsBox : ""));
     EXPECT_EQ(run.result.err, ReadFile(expected + ".log"));
@@ -95,7 +95,7 @@ TEST(Dravelnet, GapLimit) {
     return std::string(
                "(export (version \"E\")\n"
                "  (components (comp (ref \"J1\") (value \"X\") (tstamps \"00000001\")))\n"
-               "  (nets (net (code \"1\") (name \"S\") (node (ref \"J1\") (pin \"")) +
+               "  (nets (net (code \"1\") (name \"S\") (node (ref \"J1\") (pin \"") +
            pin + "\")))))\n";
   };
   const std::string header =
@@ -104,7 +104,7 @@ TEST(Dravelnet, GapLimit) {
 
   TempDir dir;
   WriteFile(dir.File("limit.net"), design("100001"));
-  Run run = RunDravelnet(dir.File("limit.net"));
+  Outcome run = RunDravelnet(dir.File("limit.net"));
   std::string expected = header + " ( 00000001 X J1 X\r\n";
   for (int k = 1; k <= 100000; ++k) {
     expected += "  ( " + std::to_string(k) + " ?" + std::to_string(k) + " )\r\n";
@@ -146,8 +146,11 @@ std::map<std::string, int> ManifestComponents(const std::string& dir) {
 void CheckNetlist(const std::string& netlist, int components) {
   ASSERT_TRUE(EndsWith(netlist, "\r\n"));
   for (size_t i = 0; i < netlist.size(); ++i) {
-    if (netlist[i] == '\n') ASSERT_TRUE(i > 0 && netlist[i - 1] == '\r') << "LF alone at " << i;
-    if (netlist[i] == '\r') ASSERT_TRUE(i + 1 < netlist.size() && netlist[i + 1] == '\n');
+    if (netlist[i] == '\n') {
+      ASSERT_TRUE(i > 0 && netlist[i - 1] == '\r') << "LF alone at " << i;
+    } else if (netlist[i] == '\r') {
+      ASSERT_TRUE(i + 1 < netlist.size() && netlist[i + 1] == '\n') << "CR alone at " << i;
+    }
   }
   const std::vector<std::string> lines = SplitLines(netlist, "\r\n");
   ASSERT_GE(lines.size(), 11u);
@@ -198,7 +201,7 @@ TEST(Dravelnet, KicadFixtures) {
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     ASSERT_EQ(components.count(file), 1u) << "not in the MANIFEST";
-    const Run run = RunDravelnet(dir + "/" + file);
+    const Outcome run = RunDravelnet(dir + "/" + file);
     EXPECT_EQ(run.result.exit_status, 0);
     // The library's own warnings on the design come before the module's first line; the
     // module's warnings come after it and raise the warnings box.

@@ -178,6 +178,10 @@ TEST(PartOrder, PinOrdersAndKinds) {
                 {"5", "N00005", N, 5}}}},
        " ( 00000001 V U1 V\n  ( 1 /X )\n  ( 2 /Y )\n  ( 3  )\n  ( 4 ?1 )\n  ( 5 X00005 )\n"
        " )\n)\n"},
+      {"an empty pin number has no value: the pin after it counts from 1 again",
+       {{"U1", {{"2", "A", P, 1}, {"", "A", P, 1}, {"3", "A", P, 1}}}},
+       " ( 00000001 V U1 V\n  ( 1 ?1 )\n  ( 2 A )\n  (  A )\n  ( 1 ?2 )\n  ( 2 ?3 )\n"
+       "  ( 3 A )\n )\n)\n"},
       {"2147483647 then a lower pin: the first gap is too big to write, the second none",
        {{"U1", {{"2147483647", "A", P, 1}, {"5", "A", P, 1}}}},
        " ( 00000001 V U1 V\n  ( 2147483647 A )\n  ( 5 A )\n )\n)\n",
