@@ -1,9 +1,11 @@
 #include "DesignReader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -28,20 +30,73 @@ class File {
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
 
+  // Reads up to `count` bytes into `into`; gives the number read (0 at the end) or -1.
+  ssize_t ReadSome(char* into, size_t count) {
+    ssize_t got;
+    do {
+      got = ::read(fd_, into, count);
+    } while (got < 0 && errno == EINTR);
+    return got;
+  }
+
   // Appends up to `count` bytes to `into`; gives the number added (0 at the end) or -1.
   ssize_t ReadInto(std::string& into, size_t count) {
     size_t old_size = into.size();
     into.resize(old_size + count);
-    ssize_t got;
-    do {
-      got = ::read(fd_, into.data() + old_size, count);
-    } while (got < 0 && errno == EINTR);
+    ssize_t got = ReadSome(into.data() + old_size, count);
     into.resize(old_size + (got > 0 ? static_cast<size_t>(got) : 0));
     return got;
   }
 
  private:
   int fd_;
+};
+
+// The whole of an S-expression netlist. Anonymous memory comes zeroed, which gives the NUL the
+// reader wants after the text, and a large buffer may be backed by huge pages, which makes loading
+// a large netlist several times cheaper than faulting it in page by page.
+class WholeText {
+ public:
+  WholeText() = default;
+  ~WholeText() {
+    if (data_ != nullptr) ::munmap(data_, capacity_);
+  }
+  WholeText(const WholeText&) = delete;
+  WholeText& operator=(const WholeText&) = delete;
+
+  char* data() { return data_; }
+  size_t size() const { return size_; }
+  /// Room for the bytes after the text, keeping the final NUL.
+  size_t room() const { return capacity_ - size_ - 1; }
+
+  /// Makes room for at least `count` more bytes; false when memory runs out.
+  bool Reserve(size_t count) {
+    if (data_ != nullptr && count <= room()) return true;
+    constexpr size_t kHugePage = size_t{2} << 20;
+    constexpr size_t kPage = 4096;
+    size_t capacity = std::max(size_ + count + 1, capacity_ * 2);
+    capacity = (capacity + kPage - 1) / kPage * kPage;
+    void* memory = data_ == nullptr
+                       ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                       : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+    if (memory == MAP_FAILED) return false;
+    if (capacity >= 2 * kHugePage) ::madvise(memory, capacity, MADV_HUGEPAGE);  // a hint only
+    data_ = static_cast<char*>(memory);
+    capacity_ = capacity;
+    return true;
+  }
+
+  void Append(std::string_view bytes) {
+    std::memcpy(data_ + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+  void Grow(size_t count) { size_ += count; }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 ReadError Failure(const std::string& path, std::string what) {
@@ -77,16 +132,23 @@ ReadError ReadDesign(const std::string& path, DesignBuilder& builder) {
 
   if (head[first] == '(') {
     struct stat info {};
-    if (::fstat(file.fd(), &info) == 0 && info.st_size > 0) {
-      head.reserve(static_cast<size_t>(info.st_size) + 1);
+    size_t expected = head.size() + kBlockSize;
+    if (::fstat(file.fd(), &info) == 0 && static_cast<size_t>(info.st_size) >= head.size()) {
+      expected = static_cast<size_t>(info.st_size) + 1;  // the extra byte sees the end at once
     }
+    WholeText text;
+    if (!text.Reserve(expected)) return Failure(path, "not enough memory to read the file");
+    text.Append(head);
     for (;;) {
-      size_t room = head.capacity() > head.size() ? head.capacity() - head.size() : 0;
-      ssize_t got = file.ReadInto(head, room >= kBlockSize ? room : kBlockSize);
+      if (text.room() == 0 && !text.Reserve(kBlockSize)) {
+        return Failure(path, "not enough memory to read the file");
+      }
+      ssize_t got = file.ReadSome(text.data() + text.size(), text.room());
       if (got < 0) return CannotRead(path);
       if (got == 0) break;
+      text.Grow(static_cast<size_t>(got));
     }
-    return ReadSexprNetlist(head, path, builder);
+    return ReadSexprNetlist(text.data(), text.size(), path, builder);
   }
 
   if (head[first] == '<') {

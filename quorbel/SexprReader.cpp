@@ -87,8 +87,8 @@ constexpr const char* kNotANetlist = "not a KiCad netlist (expected '(export')";
 // earlier in a list stay valid until the list closes and its record goes to the builder.
 class Parser {
  public:
-  Parser(std::string& text, const std::string& file, DesignBuilder& builder)
-      : p_(text.data()), n_(text.size()), builder_(builder), frames_(kMaxNesting) {
+  Parser(char* text, size_t size, const std::string& file, DesignBuilder& builder)
+      : p_(text), n_(size), builder_(builder), frames_(kMaxNesting) {
     error_.file = file;
   }
 
@@ -474,8 +474,9 @@ class Parser {
 
 }  // namespace
 
-ReadError ReadSexprNetlist(std::string& text, const std::string& file, DesignBuilder& builder) {
-  return Parser(text, file, builder).Run();
+ReadError ReadSexprNetlist(char* text, size_t size, const std::string& file,
+                           DesignBuilder& builder) {
+  return Parser(text, size, file, builder).Run();
 }
 
 }  // namespace quorbel
