@@ -224,10 +224,7 @@ void WritePartList() {
   WriteLine(kSessionLog, "Done");
 }
 
-int32_t NetNameKind() { return net_name_kind; }
-int32_t NameLegality() { return name_legality; }
 int32_t PinValue() { return pin_value; }
-const char* NetNameText() { return net_name_buffer; }
 
 }  // namespace dravel
 

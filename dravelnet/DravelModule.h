@@ -36,10 +36,7 @@ void ParsePinNumber();
 /// Writes every part block, the closing line, and logs "Done".
 void WritePartList();
 
-/// The values the latest LoadNetName and ParsePinNumber left, for tests.
-int32_t NetNameKind();
-int32_t NameLegality();
+/// The pin value that the latest ParsePinNumber left.
 int32_t PinValue();
-const char* NetNameText();
 
 }  // namespace dravel
