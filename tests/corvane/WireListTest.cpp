@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,6 +82,9 @@ struct GoldenCase {
   const char* expected;  // base name of the .wir and .log files
   bool warnings;
 };
+
+// Names the case in failure messages and in CTest's list.
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.design << " -> " << c.expected; }
 
 class GoldenTest : public testing::TestWithParam<GoldenCase> {};
 
