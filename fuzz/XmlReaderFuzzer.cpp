@@ -1,0 +1,63 @@
+// Any bytes through the XML reader into a design builder, twice: once in one block and once in
+// small blocks. The block size must not change what is read, nor whether the document is
+// refused. (Where expat places a malformed token can move with a block end, so the error's
+// place is not compared.)
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DesignBuilder.h"
+#include "DesignText.h"
+#include "XmlReader.h"
+
+namespace {
+
+struct Outcome {
+  std::string error;   // why the read failed; empty when it succeeded
+  std::string design;  // the finished design as text
+};
+
+Outcome Read(std::string_view document, size_t block_size) {
+  quorbel::DesignBuilder builder;
+  quorbel::XmlReader reader("fuzz.xml", builder);
+  bool ok = true;
+  size_t at = 0;
+  while (ok && document.size() - at > block_size) {
+    ok = reader.Parse(document.substr(at, block_size), false);
+    at += block_size;
+  }
+  if (ok) ok = reader.Parse(document.substr(at), true);
+  Outcome outcome;
+  if (!ok) {
+    outcome.error = reader.error().what;
+    if (outcome.error.empty()) {
+      std::fprintf(stderr, "a failed read without a reason\n");
+      std::abort();
+    }
+    return outcome;
+  }
+  std::vector<std::string> warnings;
+  const quorbel::Design design = builder.Finish(warnings);
+  fuzzing::CheckDesign(design);
+  outcome.design = fuzzing::DesignText(design, warnings);
+  return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view document(reinterpret_cast<const char*>(data), size);
+  const Outcome whole = Read(document, size + 1);
+  // Block sizes that vary with the input, so that block ends fall inside names, references
+  // and multi-byte characters.
+  const Outcome blocks = Read(document, 1 + size % 13);
+  if (whole.error.empty() != blocks.error.empty() || whole.design != blocks.design) {
+    std::fprintf(stderr, "block size changed the read:\n[%s]\n[%s]\n", whole.error.c_str(),
+                 blocks.error.c_str());
+    std::abort();
+  }
+  return 0;
+}
