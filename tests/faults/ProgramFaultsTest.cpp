@@ -1,0 +1,287 @@
+// The built programs, run from a terminal without a display (an empty environment), against
+// designs that cannot be read and outputs that cannot be written. Every such run must end in
+// one "ERROR: " line that says where and why, the errors box and status 1, and must leave an
+// older output file as it was, with no temporary file beside it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RunProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+const std::string kBoard = std::string(FAULTS_DESIGNS_DIR) + "/board.net";
+const std::string kPrlimit = "/usr/bin/prlimit";
+const std::string kOlderOutput = "older output\r\n";
+
+struct Program {
+  const char* path;
+  std::string output;   // the output file name the run is given
+  std::string answers;  // what follows the name at the terminal form's prompts
+  std::string log;      // the session log of a run that wrote its file
+  std::string errors_box;  // standard output of a run that ended in an error
+};
+
+const Program kCorvane{
+    CORVANE_PROGRAM, "out.wir", "\nn\nn\n", "Initializing\nDone\n",
+    "Output Filename: Sort Nets by Net Name [y/N]: Do not output pin numbers for Grid Array "
+    "parts [y/N]: Corvane: Netlister reported errors -- check Session Log\n"};
+const Program kDravelnet{
+    DRAVELNET_PROGRAM, "out.net", "\n", "Creating Netlist...\nDone\n",
+    "Output Filename: dravelnet: Netlister reported errors -- check Session Log\n"};
+
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A run of `program` in `dir` that must fail: the errors box, status 1, and the folder as it
+// was before, an older output file included. `wrapper` goes before the program (prlimit).
+RunResult RunFailing(const Program& program, const TempDir& dir, const std::string& design,
+                     const std::string& output, const std::vector<std::string>& wrapper = {}) {
+  const std::string output_path = output.front() == '/' ? output : dir.File(output);
+  const bool keeps_older =
+      output.front() != '/' && fs::is_directory(fs::path(output_path).parent_path());
+  if (keeps_older) WriteFile(output_path, kOlderOutput);
+  const std::set<std::string> before = Entries(dir.path());
+
+  std::vector<std::string> args = wrapper;
+  if (!wrapper.empty()) args.push_back(program.path);
+  args.push_back(design);
+  const RunResult run = RunProgram(wrapper.empty() ? program.path : kPrlimit, args,
+                                   output + program.answers, dir.path());
+  EXPECT_EQ(run.out, program.errors_box);
+  EXPECT_EQ(run.exit_status, 1);
+  if (keeps_older) {
+    EXPECT_EQ(ReadFile(output_path), kOlderOutput);
+  }
+  EXPECT_EQ(Entries(dir.path()), before);
+  return run;
+}
+
+// "ERROR: DESIGN:LINE:COLUMN: what" and nothing else: one line, with a place in the file.
+bool IsOneLocatedError(const std::string& log, const std::string& design) {
+  const std::string lead = "ERROR: " + design + ":";
+  if (log.compare(0, lead.size(), lead) != 0) return false;
+  size_t at = lead.size();
+  for (int number = 0; number < 2; ++number) {
+    const size_t digits = at;
+    while (at < log.size() && std::isdigit(static_cast<unsigned char>(log[at]))) ++at;
+    if (at == digits || log[digits] == '0' || at >= log.size() || log[at] != ':') return false;
+    ++at;
+  }
+  return log.compare(at, 1, " ") == 0 && log.size() > at + 2 && log.find('\n') == log.size() - 1;
+}
+
+std::string Repeat(const std::string& text, size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (size_t k = 0; k < times; ++k) out += text;
+  return out;
+}
+
+// A design of `parts` parts with two pins each, one net for each part.
+std::string LargeDesign(int parts) {
+  std::string text = "(export (version \"E\")\n  (components\n";
+  for (int k = 1; k <= parts; ++k) {
+    text += "    (comp (ref \"R" + std::to_string(k) + "\") (value \"10k\") (footprint \"R_0603\"))\n";
+  }
+  text += "  )\n  (nets\n";
+  for (int k = 1; k <= parts; ++k) {
+    const std::string ref = "\"R" + std::to_string(k) + "\"";
+    text += "    (net (code \"" + std::to_string(k) + "\") (name \"/n" + std::to_string(k) +
+            "\") (node (ref " + ref + ") (pin \"1\")) (node (ref " + ref + ") (pin \"2\")))\n";
+  }
+  return text + "  ))\n";
+}
+
+TEST(Faults, AFailedWriteEndsInOneErrorAndKeepsTheOlderFile) {
+  TempDir dir;
+  // The limit holds for the captured standard streams too, so it leaves them room.
+  const std::string medium = dir.File("medium.net");
+  WriteFile(medium, LargeDesign(300));
+  const std::string large = dir.File("large.net");
+  WriteFile(large, LargeDesign(20000));
+  WriteFile(dir.File("file"), "a file, not a folder\n");
+  fs::create_directory(dir.File("locked"));
+  const bool root = geteuid() == 0;
+  const bool have_prlimit = access(kPrlimit.c_str(), X_OK) == 0;
+
+  struct Case {
+    const char* why;
+    const Program& program;
+    std::string design;
+    std::string output;
+    std::vector<std::string> wrapper;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"the disk is full", kCorvane, kBoard, "/dev/full", {},
+       kCorvane.log + "ERROR: cannot write '/dev/full': No space left on device\n"},
+      {"the disk is full under dravelnet", kDravelnet, kBoard, "/dev/full", {},
+       kDravelnet.log + "ERROR: cannot write '/dev/full': No space left on device\n"},
+      // The system stops a write at the file-size limit with SIGXFSZ, which must not kill the
+      // run: the write fails and says so like any other.
+      {"the size limit is reached by the last block", kCorvane, medium, "out.wir",
+       {"--fsize=16384"},
+       kCorvane.log + "ERROR: cannot write 'out.wir': File too large\n"},
+      {"the size limit is reached part-way", kCorvane, large, "out.wir", {"--fsize=1100000"},
+       kCorvane.log + "ERROR: cannot write 'out.wir': File too large\n"},
+      {"the size limit is reached part-way under dravelnet", kDravelnet, large, "out.net",
+       {"--fsize=1100000"}, kDravelnet.log + "ERROR: cannot write 'out.net': File too large\n"},
+      {"the output folder is missing", kDravelnet, kBoard, "nowhere/out.net", {},
+       "ERROR: cannot create 'nowhere/out.net': No such file or directory\n"},
+      {"the output folder's path goes through a file", kDravelnet, kBoard, "file/out.net", {},
+       "ERROR: cannot create 'file/out.net': Not a directory\n"},
+      {"the output folder is read-only", kDravelnet, kBoard, "locked/out.net", {},
+       "ERROR: cannot create 'locked/out.net': Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    if (!c.wrapper.empty() && !have_prlimit) {
+      ADD_FAILURE() << kPrlimit << " is missing";
+      continue;
+    }
+    const bool locked = c.output.rfind("locked/", 0) == 0;
+    // Root writes into a read-only folder; the path through a file stands in for it there.
+    if (locked && root) continue;
+    if (locked) chmod(dir.File("locked").c_str(), 0500);
+    const RunResult run = RunFailing(c.program, dir, c.design, c.output, c.wrapper);
+    EXPECT_EQ(run.err, c.log);
+    if (locked) {
+      EXPECT_EQ(Entries(dir.File("locked")), std::set<std::string>{"out.net"});
+      chmod(dir.File("locked").c_str(), 0700);
+    }
+  }
+
+  // The same large design writes in full without the limit, so the limit was what failed.
+  const RunResult whole = RunProgram(kDravelnet.path, {large}, "whole.net\n", dir.path());
+  EXPECT_EQ(whole.err, kDravelnet.log);
+  EXPECT_EQ(whole.exit_status, 0);
+  EXPECT_GT(fs::file_size(dir.File("whole.net")), 1100000u);
+}
+
+TEST(Faults, ABadDesignEndsInOneLocatedError) {
+  TempDir dir;
+  const std::string board = ReadFile(kBoard);
+  std::string utf16;  // the design as UTF-16 with its byte order mark, as some editors save it
+  utf16 += "\xFF\xFE";
+  for (const char c : board) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  std::string binary;
+  for (int k = 0; k < 4096; ++k) binary += static_cast<char>((k * 167 + 1) % 256);
+
+  struct Case {
+    const char* why;
+    const Program& program;
+    std::string name;
+    std::string content;
+    std::string error;  // after "ERROR: " and the design's path
+  };
+  const Case cases[] = {
+      {"empty", kCorvane, "empty.net", "", ": the file is empty"},
+      {"only blanks", kDravelnet, "blank.net", "\n \t\r\n", ": the file is empty"},
+      {"binary", kDravelnet, "binary.net", binary,
+       ":1:1: not a KiCad netlist (expected '(export' or '<export')"},
+      {"UTF-16 with a byte order mark", kCorvane, "utf16.net", utf16,
+       ":1:1: not a KiCad netlist (expected '(export' or '<export')"},
+      {"UTF-16 without one", kDravelnet, "utf16le.net", utf16.substr(2),
+       ":1:1: not a KiCad netlist (expected '(export')"},
+      {"lists nested a million deep", kCorvane, "deep.net",
+       "(export " + std::string(1000000, '('), ":1:264: nesting deeper than 256 levels"},
+      {"elements nested a million deep", kDravelnet, "deep.xml",
+       "<export version=\"E\">" + Repeat("<a>", 1000000), ":1:786: nesting deeper than 256 levels"},
+      {"an atom of 100 MB that never ends", kCorvane, "atom.net",
+       "(export (version \"E\") (design (source \"" + std::string(100u << 20, 'A'),
+       ":1:39: unterminated quoted text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string design = dir.File(c.name);
+    WriteFile(design, c.content);
+    const RunResult run = RunFailing(c.program, dir, design, c.program.output);
+    EXPECT_EQ(run.err, "ERROR: " + design + c.error + "\n");
+    fs::remove(design);
+  }
+}
+
+TEST(Faults, ADesignCutAfterAnyLineEndsInOneLocatedError) {
+  TempDir dir;
+  const std::string board = ReadFile(kBoard);
+  const std::string design = dir.File("cut.net");
+  int line = 0;
+  for (size_t end = board.find('\n'); end != std::string::npos && end + 1 < board.size();
+       end = board.find('\n', end + 1)) {
+    ++line;
+    SCOPED_TRACE("cut after line " + std::to_string(line));
+    WriteFile(design, board.substr(0, end + 1));
+    // The two programs share the reader; taking turns covers both without doubling the runs.
+    const RunResult run = RunFailing(line % 2 == 0 ? kCorvane : kDravelnet, dir, design,
+                                     line % 2 == 0 ? kCorvane.output : kDravelnet.output);
+    EXPECT_TRUE(IsOneLocatedError(run.err, design)) << run.err;
+  }
+  EXPECT_GT(line, 40);
+}
+
+// Inputs that once crashed a fuzz target: each must now be read, or refused, cleanly by both
+// programs. Under the sanitizer build a fault in the library ends the run with a report.
+TEST(Faults, CrashFixturesRunCleanly) {
+  int fixtures = 0;
+  for (const auto& entry : fs::directory_iterator(FAULTS_CRASHES_DIR)) {
+    ++fixtures;
+    for (const Program* program : {&kCorvane, &kDravelnet}) {
+      SCOPED_TRACE(entry.path().filename().string() + " under " + program->path);
+      TempDir dir;
+      const RunResult run = RunProgram(program->path, {entry.path().string()},
+                                       program->output + program->answers, dir.path());
+      EXPECT_TRUE(run.exit_status == 0 || run.exit_status == 1) << run.exit_status;
+      EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+      if (run.exit_status == 0) {
+        EXPECT_TRUE(Exists(dir.File(program->output)));
+      }
+    }
+  }
+  EXPECT_GT(fixtures, 0);
+}
+
+// A project list that is a device reading without end (or a FIFO nobody closes) must not be
+// read into memory until it runs out; the netlist itself is written all the same.
+TEST(Faults, AProjectListThatNeverEndsIsNotReadWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
+#else
+  if (access(kPrlimit.c_str(), X_OK) != 0) GTEST_SKIP() << kPrlimit << " is missing";
+  TempDir dir;
+  // The limit keeps a faulty library from taking the machine's memory with it.
+  const RunResult run =
+      RunProgram(kPrlimit, {"--as=2000000000", kDravelnet.path, "--project", "/dev/zero", kBoard},
+                 "out.net\n", dir.path());
+  EXPECT_EQ(run.out, "Output Filename: ");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run.err;
+  EXPECT_TRUE(Exists(dir.File("out.net")));
+#endif
+}
+
+}  // namespace
