@@ -11,11 +11,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "Declarations.h"
 #include "WhenShown.h"
@@ -24,7 +28,7 @@ namespace {
 void NoHook() {}
 }  // namespace
 
-// The run of this binary never opens a session, so its format module has nothing to write.
+// This binary's format module writes nothing: its runs are there for the dialog's side.
 const FormatHooks kFormatHooks = {NoHook, NoHook, NoHook, NoHook, NoHook, NoHook};
 
 namespace {
@@ -296,9 +300,18 @@ TEST(Form1WindowTest, ShowMessageIsAModalBoxWithTheProgramTitle) {
   EXPECT_EQ(seen, "\"Corvane\" \"Some <b>text</b>\" icon 0 buttons 1 Ok modal");
 }
 
-// The real run with a session that cannot open: the box shown follows only the severity
-// status, which never falls, so the three statuses go in rising order.
+// The real run over a design that opens: the box it shows follows only the severity status,
+// which never falls, so the three statuses go in rising order. Every box that comes up is
+// read and closed, so a box too many fails the test instead of blocking it.
 TEST(Form1WindowTest, TheRunShowsTheClosingBoxOfItsSeverity) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  std::string program = "form1_test";
+  std::string design = FORM1_EXAMPLE_DESIGN;
+  char* arguments[] = {program.data(), design.data(), nullptr};
+  SetCommandLine(2, arguments);
+  const QString output = QDir(folder.path()).filePath(QStringLiteral("out.net"));
+
   struct Case {
     const char* raise;
     std::string expected;
@@ -307,32 +320,31 @@ TEST(Form1WindowTest, TheRunShowsTheClosingBoxOfItsSeverity) {
       {nullptr, ""},
       {"W",
        "\"dravelnet\" \"Netlister reported warnings -- check Session Log\" icon 0 buttons 1 "
-       "Ok modal"},
+       "Ok modal\n"},
       {"E",
        "\"dravelnet\" \"Netlister reported errors -- check Session Log\" icon 0 buttons 1 Ok "
-       "modal"},
+       "modal\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raise == nullptr ? "none" : c.raise);
     if (c.raise != nullptr) ReportSeverity(99, c.raise);
     std::string seen;
-    Form1Window window(
-        kDravelnetForm,
-        [&](const FormDefinition&, const std::string& name) {
-          if (c.raise != nullptr) {
-            WhenShown<QMessageBox>([&](QMessageBox* box) {
-              seen = DescribeBox(box);
-              box->button(QMessageBox::Ok)->click();
-            });
-          }
-          RunNetlister(name.c_str(), nullptr);
-          return ExitStatus();
-        },
-        [](int) {});
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&seen] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+          seen += DescribeBox(box) + "\n";
+          box->button(QMessageBox::Ok)->click();
+        }
+      }
+    });
+    closer.start(10);
+    Form1Window window(kDravelnetForm, MakeNetlistRun, [](int) {});
     window.show();
-    window.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("out.net"));
+    window.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(output);
     window.findChild<QPushButton*>(QStringLiteral("MakeNetlist"))->click();
     EXPECT_EQ(seen, c.expected);
+    EXPECT_TRUE(QFile::exists(output));
   }
 }
 
