@@ -116,22 +116,26 @@ struct XmlReader::Impl {
       std::string_view piece = block.substr(0, kLargestPiece);
       block.remove_prefix(piece.size());
       bool final_piece = last && block.empty();
-      block_ = piece;
+      current_.text = piece;
       if (XML_Parse(parser_, piece.data(), static_cast<int>(piece.size()), final_piece) !=
           XML_STATUS_OK) {
         if (error_.ok()) FailHere(XML_ErrorString(XML_GetErrorCode(parser_)));
         return false;
       }
-      // Keep the start of the last line seen, for columns of errors in the next block.
+      // expat reports some errors only in a later call, at a token that began in this piece.
+      previous_text_.assign(piece);
+      previous_ = current_;
+      previous_.text = previous_text_;
       for (size_t k = piece.size(); k > 0; --k) {
         if (piece[k - 1] == '\n' || piece[k - 1] == '\r') {
-          line_start_before_block_ = block_start_ + static_cast<int64_t>(k);
+          current_.line_start_before = current_.start + static_cast<int64_t>(k);
           break;
         }
       }
-      block_start_ += static_cast<int64_t>(piece.size());
+      current_.start += static_cast<int64_t>(piece.size());
+      current_.text = {};
       int64_t parsed_to = XML_GetCurrentByteIndex(parser_);
-      unparsed_ = parsed_to >= 0 ? block_start_ - parsed_to : 0;
+      unparsed_ = parsed_to >= 0 ? current_.start - parsed_to : 0;
     } while (!block.empty());
     if (last && error_.ok() && !seen_root_) FailHere("not a KiCad netlist (expected '<export')");
     return error_.ok();
@@ -139,36 +143,54 @@ struct XmlReader::Impl {
 
   // Locates an error at expat's current position, or at the nearest `opener` before it when
   // expat reports a declaration only once it has read past its start. expat counts columns in
-  // characters; the messages count bytes, so the column comes from the byte index where it can.
+  // characters; the messages count bytes, so the column comes from the text where it is at hand.
   bool FailHere(std::string what, std::string_view opener = {}) {
     int64_t offset = XML_GetCurrentByteIndex(parser_);
     error_.line = static_cast<int64_t>(XML_GetCurrentLineNumber(parser_));
     error_.column = static_cast<int64_t>(XML_GetCurrentColumnNumber(parser_)) + 1;
-    if (offset >= block_start_ && offset <= block_start_ + static_cast<int64_t>(block_.size())) {
-      size_t within = static_cast<size_t>(offset - block_start_);
-      if (!opener.empty()) {
-        size_t found = block_.substr(0, within).rfind(opener);
-        if (found != std::string_view::npos) {
-          for (size_t k = found; k < within; ++k) {
-            bool crlf = block_[k] == '\r' && k + 1 < block_.size() && block_[k + 1] == '\n';
-            if (block_[k] == '\n' || (block_[k] == '\r' && !crlf)) --error_.line;
-          }
-          offset = block_start_ + static_cast<int64_t>(found);
-          within = found;
-        }
-      }
-      int64_t line_start = line_start_before_block_;
-      for (size_t k = within; k > 0; --k) {
-        if (block_[k - 1] == '\n' || block_[k - 1] == '\r') {
-          line_start = block_start_ + static_cast<int64_t>(k);
-          break;
-        }
-      }
-      error_.column = offset - line_start + 1;
+    if (!Locate(current_, opener, offset) && !Locate(previous_, opener, offset) &&
+        offset >= current_.line_start_before && offset < current_.start) {
+      // A token that began before the pieces at hand, on the line the last piece ended in.
+      error_.column = offset - current_.line_start_before + 1;
     }
     error_.what = std::move(what);
     XML_StopParser(parser_, XML_FALSE);
     return false;
+  }
+
+  // A stretch of the document with where it lies in the whole.
+  struct Window {
+    std::string_view text;
+    int64_t start = 0;              // offset of text[0] in the document
+    int64_t line_start_before = 0;  // offset where the line that runs into text[0] begins
+  };
+
+  // Sets the error's byte column when `offset` lies in `window`.
+  bool Locate(const Window& window, std::string_view opener, int64_t offset) {
+    const std::string_view text = window.text;
+    if (offset < window.start || offset > window.start + static_cast<int64_t>(text.size())) {
+      return false;
+    }
+    size_t within = static_cast<size_t>(offset - window.start);
+    if (!opener.empty()) {
+      size_t found = text.substr(0, within).rfind(opener);
+      if (found != std::string_view::npos) {
+        for (size_t k = found; k < within; ++k) {
+          bool crlf = text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n';
+          if (text[k] == '\n' || (text[k] == '\r' && !crlf)) --error_.line;
+        }
+        within = found;
+      }
+    }
+    int64_t line_start = window.line_start_before;
+    for (size_t k = within; k > 0; --k) {
+      if (text[k - 1] == '\n' || text[k - 1] == '\r') {
+        line_start = window.start + static_cast<int64_t>(k);
+        break;
+      }
+    }
+    error_.column = window.start + static_cast<int64_t>(within) - line_start + 1;
+    return true;
   }
 
   static void OnStart(void* user, const char* name, const char** attributes) {
@@ -365,9 +387,9 @@ struct XmlReader::Impl {
   DesignBuilder& builder_;
   XML_Parser parser_;
   ReadError error_;
-  std::string_view block_;
-  int64_t block_start_ = 0;
-  int64_t line_start_before_block_ = 0;
+  Window current_;   // the piece expat is parsing
+  Window previous_;  // the piece before it, in previous_text_
+  std::string previous_text_;
   int64_t unparsed_ = 0;  // bytes given to expat that it has not finished with
   std::string gathered_;
   std::vector<Frame> frames_;

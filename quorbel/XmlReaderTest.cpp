@@ -49,7 +49,7 @@ TEST(XmlReaderTest, MalformedInputsGiveLocatedErrors) {
        "board.net:1:29: a node without a ref attribute", "node without ref"},
       {"<export><nets><net code=\"1\"><node ref=\"R1\"/></net></nets></export>",
        "board.net:1:29: a node without a pin attribute", "node without pin"},
-      {"<export>\n\t<x a=\"\xC3\xA9\xC3\xA9\"/><", "board.net:2:13: unclosed token",
+      {"<export>\n\t<x a=\"\xC3\xA9\xC3\xA9\"/><y\n\n", "board.net:2:15: unclosed token",
        "columns count bytes"},
       {"<export>\n<design>" + long_line + "<nets code=x/></design></export>",
        "board.net:2:" + std::to_string(9 + long_line.size() + 11) +
@@ -59,8 +59,8 @@ TEST(XmlReaderTest, MalformedInputsGiveLocatedErrors) {
        "board.net:1:774: nesting deeper than 256 levels", "deep nesting"},
       {"<export><nets><net code=\"1\" name=\"" + ten_megabytes + "\"/></nets></export>", "",
        "huge attribute"},
-      {"<export><nets><net code=\"1\" name=\"" + ten_megabytes,
-       "board.net:1:15: unclosed token", "huge unterminated attribute"},
+      {"<export><nets>\n\xC3\xA9<net code=\"1\" name=\"" + ten_megabytes,
+       "board.net:2:3: unclosed token", "huge unterminated attribute"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
