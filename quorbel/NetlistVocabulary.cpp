@@ -91,11 +91,12 @@ bool ParseWholeNumber(std::string_view text, int64_t& value) {
 }
 
 std::string_view FirstTimestamp(std::string_view stamps) {
-  constexpr std::string_view kBlanks = " \t\r\n";
-  size_t begin = stamps.find_first_not_of(kBlanks);
-  if (begin == std::string_view::npos) return {};
-  size_t end = stamps.find_first_of(kBlanks, begin);
-  return stamps.substr(begin, end == std::string_view::npos ? end : end - begin);
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t begin = 0;
+  while (begin < stamps.size() && blank(stamps[begin])) ++begin;
+  size_t end = begin;
+  while (end < stamps.size() && !blank(stamps[end])) ++end;
+  return stamps.substr(begin, end - begin);
 }
 
 std::string ForMessage(std::string_view text) {

@@ -98,6 +98,14 @@ class Parser {
     // Locals, so that the compiler need not reload them after every byte written through p_.
     const char* const p = p_;
     const size_t n = n_;
+    auto scan_bare = [p, n](size_t& at) {
+      size_t begin = at;
+      for (;; ++at) {
+        while (kCharClass[Byte(p[at])] == kAtomChar) ++at;
+        if (p[at] != '\0' || at == n) break;
+      }
+      return std::string_view(p + begin, at - begin);
+    };
     for (;;) {
       uint8_t cls;
       for (;; ++i) {
@@ -112,6 +120,8 @@ class Parser {
       if (cls == kOpen) {
         ok = Open(i);
         ++i;
+        // Nearly every list starts with a bare keyword right after its parenthesis.
+        if (ok && kCharClass[Byte(p[i])] == kAtomChar) ok = Head(scan_bare(i));
       } else if (cls == kClose) {
         ok = Close(i);
         ++i;
@@ -122,12 +132,7 @@ class Parser {
         if (cls == kQuote) {
           ok = ScanQuoted(i, atom);
         } else {
-          size_t begin = i;
-          for (;; ++i) {
-            while (kCharClass[Byte(p[i])] == kAtomChar) ++i;
-            if (p[i] != '\0' || i == n) break;
-          }
-          atom = std::string_view(p + begin, i - begin);
+          atom = scan_bare(i);
         }
         ok = ok && Atom(atom, line, column);
       }
@@ -189,16 +194,7 @@ class Parser {
       return Fail(line, column, finished_ ? "text after the end of the netlist" : kNotANetlist);
     }
     Frame& frame = Top();
-    if (!frame.has_head) {
-      frame.has_head = true;
-      if (depth_ == 1) {
-        if (atom != "export") return Fail(frame, kNotANetlist);
-        frame.context = Context::kExport;
-      } else {
-        Enter(frame, frames_[depth_ - 2].context, LookupKeyword(atom));
-      }
-      return true;
-    }
+    if (!frame.has_head) return Head(atom);
     // A list's value is its first atom after the keyword, also when sublists come first, as in
     // (field (name "Reference") "U"); later atoms are ignored.
     if (frame.context != Context::kLeaf || frame.has_value) return true;
@@ -219,6 +215,19 @@ class Parser {
         }
         net_has_code_ = true;
         break;
+    }
+    return true;
+  }
+
+  // The first atom of the innermost open list, its keyword.
+  bool Head(std::string_view atom) {
+    Frame& frame = Top();
+    frame.has_head = true;
+    if (depth_ == 1) {
+      if (atom != "export") return Fail(frame, kNotANetlist);
+      frame.context = Context::kExport;
+    } else {
+      Enter(frame, frames_[depth_ - 2].context, LookupKeyword(atom));
     }
     return true;
   }
