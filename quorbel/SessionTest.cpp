@@ -468,6 +468,22 @@ TEST_F(SessionTest, OutputIsReplacedOnlyWhenComplete) {
   EXPECT_EQ("", Console());
 }
 
+TEST_F(SessionTest, PipesAreWrittenInPlace) {
+  // Renaming over a pipe or a device would replace the node itself, not feed it.
+  ASSERT_EQ(0, mkfifo(Path("pipe").c_str(), 0644));
+  const int reader = open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(0, Open(kWalkDesign, Path("pipe")));
+  s().WriteString(1, "through");
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  char got[16] = {};
+  EXPECT_EQ(7, read(reader, got, sizeof got));
+  close(reader);
+  EXPECT_EQ("through", std::string(got));
+  EXPECT_TRUE(fs::is_fifo(Path("pipe")));
+  EXPECT_EQ("pipe ", Listing(folder_));
+}
+
 TEST_F(SessionTest, FolderRemovedMidRunFailsTheCleanup) {
   fs::create_directory(Path("sub"));
   ASSERT_EQ(0, Open(kWalkDesign, Path("sub/out.txt")));
