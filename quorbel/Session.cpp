@@ -363,7 +363,13 @@ int32_t Session::LoadFieldString(const char* buffer) {
   if (!open_) return -1;
   const std::string_view reference = BufferText(buffer);
   const std::vector<Part>& parts = design_.parts;
-  if (part_ != kNone && parts[static_cast<size_t>(part_)].reference == reference) return 0;
+  // The buffer holds at most 255 characters of a reference, so the current part is matched by
+  // as much of its reference as a buffer can hold: another part whose reference is just that
+  // cut must not take its place.
+  if (part_ != kNone &&
+      parts[static_cast<size_t>(part_)].reference.substr(0, kBufferText) == reference) {
+    return 0;
+  }
   if (parts_by_reference_.empty() && !parts.empty()) {
     parts_by_reference_.reserve(parts.size());
     // emplace keeps the first part of a reference, as the component list does

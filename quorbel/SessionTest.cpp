@@ -305,6 +305,23 @@ TEST_F(SessionTest, SymbolsFollowTheLatestTraversalCall) {
       log);
 }
 
+TEST_F(SessionTest, LoadFieldStringKeepsAPartWhoseReferenceOverfillsTheBuffer) {
+  const std::string long_reference(300, 'R'), cut_reference(255, 'R');
+  WriteFile(Path("long.net"), "(export (version \"E\") (components (comp (ref \"" +
+                                  long_reference + "\")) (comp (ref \"" + cut_reference +
+                                  "\"))))");
+  ASSERT_EQ(0, Open(Path("long.net"), Path("out.txt")));
+  ASSERT_EQ(1, s().SetFirst("ALL"));
+  char buffer[256];
+  EXPECT_EQ(255, s().CopySymbol(3, buffer));
+  EXPECT_EQ(0, s().LoadFieldString(buffer));
+  EXPECT_EQ(300, s().SymbolLength(3));
+  ASSERT_EQ(1, s().SetNext("ALL"));
+  EXPECT_EQ(0, s().LoadFieldString(buffer));
+  EXPECT_EQ(255, s().SymbolLength(3));
+  EXPECT_EQ(0, s().SetNext("ALL"));
+}
+
 TEST_F(SessionTest, SortNetsWalksNamesInNaturalOrderThenByNodeNumber) {
   ASSERT_EQ(0, Open(kTestData + "/session-names.net", Path("out.txt")));
   auto walk = [this] {
