@@ -15,6 +15,15 @@
 
 #include "RunProgram.h"
 
+// Whether this test runs in the address-sanitizer build (GCC and clang say so differently).
+#if defined(__SANITIZE_ADDRESS__)
+#define FAULTS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FAULTS_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -268,7 +277,7 @@ TEST(Faults, CrashFixturesRunCleanly) {
 // A project list that is a device reading without end (or a FIFO nobody closes) must not be
 // read into memory until it runs out; the netlist itself is written all the same.
 TEST(Faults, AProjectListThatNeverEndsIsNotReadWhole) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(FAULTS_UNDER_ASAN)
   GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
 #else
   if (access(kPrlimit.c_str(), X_OK) != 0) GTEST_SKIP() << kPrlimit << " is missing";
