@@ -370,6 +370,18 @@ TEST_F(SessionTest, WritesGoToTheirStreams) {
   EXPECT_EQ("to the log 2026-01-02\n", ReadFile(Path("run.log")));
 }
 
+TEST_F(SessionTest, DesignWarningsGoToTheLogAndTheSessionOpens) {
+  WriteFile(Path("stray.net"),
+            "(export (version \"E\") (components (comp (ref \"R1\")))\n"
+            " (nets (net (code \"1\") (name \"A\") (node (ref \"Q9\") (pin \"1\")))))");
+  WriteFile(Path("run.log"), "earlier\n");
+  ASSERT_EQ(0, Open("--log " + Path("run.log") + " " + Path("stray.net"), Path("out.txt")));
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  const std::string warning = "WARNING: Part 'Q9' is not in the component list\n";
+  EXPECT_EQ(warning, Console());
+  EXPECT_EQ("earlier\n" + warning, ReadFile(Path("run.log")));
+}
+
 TEST_F(SessionTest, CallsOutsideASessionDoNothing) {
   auto probe = [this] {
     char buffer[256] = "keep";
