@@ -167,6 +167,7 @@ int32_t Session::InitNetDLL(const char* command_line, const char* output_name) {
 
 int32_t Session::OpenSession(const char* command_line, const char* output_name) {
   Reset();
+  project_file_.reset();
   const CommandLine options = ParseCommandLine(command_line);
   project_file_ = options.project_file;
   std::string why;
@@ -225,9 +226,7 @@ int32_t Session::NetDLLCleanup() {
   std::string why;
   const bool written = output_.Finish(why);
   if (!written) LogError("cannot write '" + output_name_ + "': " + why);
-  const std::optional<std::string> project = project_file_;
-  Reset();
-  project_file_ = project;
+  Reset();  // keeps the project list: InsertFileInPM follows the cleanup
   return written ? 0 : 1;
 }
 
