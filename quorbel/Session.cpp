@@ -180,6 +180,12 @@ int32_t Session::OpenSession(const char* command_line, const char* output_name) 
     Reset();
     return 1;
   }
+  // Appending the log to the design would damage the very file the user netlists.
+  if (options.log_file && SameFile(*options.log_file, options.design)) {
+    LogError("log file '" + *options.log_file + "' is the design file '" + options.design + "'");
+    Reset();
+    return 1;
+  }
   if (options.log_file && !log_.OpenFile(*options.log_file, why)) {
     LogError("cannot open log file '" + *options.log_file + "': " + why);
     Reset();
@@ -205,6 +211,11 @@ int32_t Session::OpenSession(const char* command_line, const char* output_name) 
 
   if (SameFile(options.design, output)) {
     LogError("output file '" + output + "' is the design file '" + options.design + "'");
+    Reset();
+    return 1;
+  }
+  if (options.log_file && SameFile(*options.log_file, output)) {
+    LogError("output file '" + output + "' is the log file '" + *options.log_file + "'");
     Reset();
     return 1;
   }

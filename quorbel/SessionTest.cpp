@@ -409,6 +409,7 @@ TEST_F(SessionTest, CallsOutsideASessionDoNothing) {
 TEST_F(SessionTest, InitNetDLLFailuresLogOneErrorLine) {
   fs::copy_file(kWalkDesign, Path("design.net"));
   WriteFile(Path("bad.net"), "(export (version \"E\")\n  (nets (net (code \"1\")");
+  WriteFile(Path("run.log"), "");
   const std::string usage =
       std::string("usage: ") + program_invocation_short_name +
       " [--log FILE] [--project FILE] DESIGN\n";
@@ -437,6 +438,10 @@ TEST_F(SessionTest, InitNetDLLFailuresLogOneErrorLine) {
        "ERROR: output file '$T/design.net' is the design file '$T/design.net'\n"},
       {"$T/design.net", "$T/./design.net",
        "ERROR: output file '$T/./design.net' is the design file '$T/design.net'\n"},
+      {"--log $T/design.net $T/design.net", "$T/out",
+       "ERROR: log file '$T/design.net' is the design file '$T/design.net'\n"},
+      {"--log $T/run.log $T/design.net", "$T/run.log",
+       "ERROR: output file '$T/run.log' is the log file '$T/run.log'\n"},
   };
   const std::string files_before = Listing(folder_);
   for (const Case& c : cases) {
