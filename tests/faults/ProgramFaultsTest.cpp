@@ -124,61 +124,70 @@ std::string LargeDesign(int parts) {
 
 TEST(Faults, AFailedWriteEndsInOneErrorAndKeepsTheOlderFile) {
   TempDir dir;
-  // The limit holds for the captured standard streams too, so it leaves them room.
-  const std::string medium = dir.File("medium.net");
-  WriteFile(medium, LargeDesign(300));
-  const std::string large = dir.File("large.net");
-  WriteFile(large, LargeDesign(20000));
   WriteFile(dir.File("file"), "a file, not a folder\n");
   fs::create_directory(dir.File("locked"));
   const bool root = geteuid() == 0;
-  const bool have_prlimit = access(kPrlimit.c_str(), X_OK) == 0;
 
   struct Case {
     const char* why;
     const Program& program;
-    std::string design;
     std::string output;
-    std::vector<std::string> wrapper;
     std::string log;
   };
   const Case cases[] = {
-      {"the disk is full", kCorvane, kBoard, "/dev/full", {},
+      {"the disk is full", kCorvane, "/dev/full",
        kCorvane.log + "ERROR: cannot write '/dev/full': No space left on device\n"},
-      {"the disk is full under dravelnet", kDravelnet, kBoard, "/dev/full", {},
+      {"the disk is full under dravelnet", kDravelnet, "/dev/full",
        kDravelnet.log + "ERROR: cannot write '/dev/full': No space left on device\n"},
-      // The system stops a write at the file-size limit with SIGXFSZ, which must not kill the
-      // run: the write fails and says so like any other.
-      {"the size limit is reached by the last block", kCorvane, medium, "out.wir",
-       {"--fsize=16384"},
-       kCorvane.log + "ERROR: cannot write 'out.wir': File too large\n"},
-      {"the size limit is reached part-way", kCorvane, large, "out.wir", {"--fsize=1100000"},
-       kCorvane.log + "ERROR: cannot write 'out.wir': File too large\n"},
-      {"the size limit is reached part-way under dravelnet", kDravelnet, large, "out.net",
-       {"--fsize=1100000"}, kDravelnet.log + "ERROR: cannot write 'out.net': File too large\n"},
-      {"the output folder is missing", kDravelnet, kBoard, "nowhere/out.net", {},
+      {"the output folder is missing", kDravelnet, "nowhere/out.net",
        "ERROR: cannot create 'nowhere/out.net': No such file or directory\n"},
-      {"the output folder's path goes through a file", kDravelnet, kBoard, "file/out.net", {},
+      {"the output folder's path goes through a file", kDravelnet, "file/out.net",
        "ERROR: cannot create 'file/out.net': Not a directory\n"},
-      {"the output folder is read-only", kDravelnet, kBoard, "locked/out.net", {},
+      {"the output folder is read-only", kDravelnet, "locked/out.net",
        "ERROR: cannot create 'locked/out.net': Permission denied\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    if (!c.wrapper.empty() && !have_prlimit) {
-      ADD_FAILURE() << kPrlimit << " is missing";
-      continue;
-    }
     const bool locked = c.output.rfind("locked/", 0) == 0;
     // Root writes into a read-only folder; the path through a file stands in for it there.
     if (locked && root) continue;
     if (locked) chmod(dir.File("locked").c_str(), 0500);
-    const RunResult run = RunFailing(c.program, dir, c.design, c.output, c.wrapper);
+    const RunResult run = RunFailing(c.program, dir, kBoard, c.output);
     EXPECT_EQ(run.err, c.log);
     if (locked) {
       EXPECT_EQ(Entries(dir.File("locked")), std::set<std::string>{"out.net"});
       chmod(dir.File("locked").c_str(), 0700);
     }
+  }
+}
+
+// At the file-size limit the system sends SIGXFSZ, which must not kill the run: the write
+// fails with "File too large" and is reported like any other.
+TEST(Faults, TheFileSizeLimitIsAWriteErrorNotAKill) {
+  if (access(kPrlimit.c_str(), X_OK) != 0) GTEST_SKIP() << kPrlimit << " is missing";
+  TempDir dir;
+  // The limit holds for the captured standard streams too, so it leaves them room.
+  const std::string medium = dir.File("medium.net");
+  WriteFile(medium, LargeDesign(300));
+  const std::string large = dir.File("large.net");
+  WriteFile(large, LargeDesign(20000));
+
+  struct Case {
+    const char* why;
+    const Program& program;
+    std::string design;
+    std::string limit;
+  };
+  const Case cases[] = {
+      {"reached by the last block", kCorvane, medium, "--fsize=16384"},
+      {"reached part-way", kCorvane, large, "--fsize=1100000"},
+      {"reached part-way under dravelnet", kDravelnet, large, "--fsize=1100000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const RunResult run = RunFailing(c.program, dir, c.design, c.program.output, {c.limit});
+    EXPECT_EQ(run.err,
+              c.program.log + "ERROR: cannot write '" + c.program.output + "': File too large\n");
   }
 
   // The same large design writes in full without the limit, so the limit was what failed.
