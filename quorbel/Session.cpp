@@ -172,8 +172,8 @@ int32_t Session::OpenSession(const char* command_line, const char* output_name) 
   project_file_ = options.project_file;
   std::string why;
   if (!options.ok()) {
-    // The log file named before the fault still gets the reason, when it can be opened.
-    if (options.log_file) log_.OpenFile(*options.log_file, why);
+    // Standard error only: on a garbled line the "log file" may well be the design itself
+    // (`--log board.net` without a design), which an appended line would damage.
     LogError(options.error);
     log_.Line(std::string("usage: ") + program_invocation_short_name +
               " [--log FILE] [--project FILE] DESIGN");

@@ -422,6 +422,7 @@ TEST_F(SessionTest, InitNetDLLFailuresLogOneErrorLine) {
       {"", "$T/out", "ERROR: no design file named\n" + usage},
       {"--bogus $T/design.net", "$T/out", "ERROR: unknown option '--bogus'\n" + usage},
       {"$T/design.net --log", "$T/out", "ERROR: option '--log' needs a file name\n" + usage},
+      {"--log $T/design.net", "$T/out", "ERROR: no design file named\n" + usage},
       {"$T/design.net $T/design.net", "$T/out",
        "ERROR: more than one design file: '$T/design.net' and '$T/design.net'\n" + usage},
       {"\"$T/design.net", "$T/out",
