@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "SexprReader.h"
@@ -112,9 +113,7 @@ ReadError CannotRead(const std::string& path) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-}  // namespace
-
-ReadError ReadDesign(const std::string& path, DesignBuilder& builder) {
+ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
   File file(path);
   if (!file.is_open()) return CannotRead(path);
 
@@ -177,6 +176,16 @@ ReadError ReadDesign(const std::string& path, DesignBuilder& builder) {
     }
   }
   return error;
+}
+
+}  // namespace
+
+ReadError ReadDesign(const std::string& path, DesignBuilder& builder) {
+  try {
+    return ReadDesignFile(path, builder);
+  } catch (const std::bad_alloc&) {
+    return Failure(path, "not enough memory to read the file");
+  }
 }
 
 }  // namespace quorbel

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -193,15 +194,34 @@ struct XmlReader::Impl {
     return true;
   }
 
+  // No exception may unwind through expat's C frames: running out of memory in a handler stops
+  // the parse with an error instead.
   static void OnStart(void* user, const char* name, const char** attributes) {
-    static_cast<Impl*>(user)->Start(name, attributes);
+    Impl& self = *static_cast<Impl*>(user);
+    try {
+      self.Start(name, attributes);
+    } catch (const std::bad_alloc&) {
+      self.FailHere("out of memory");
+    }
   }
-  static void OnEnd(void* user, const char* /*name*/) { static_cast<Impl*>(user)->End(); }
+  static void OnEnd(void* user, const char* /*name*/) {
+    Impl& self = *static_cast<Impl*>(user);
+    try {
+      self.End();
+    } catch (const std::bad_alloc&) {
+      self.FailHere("out of memory");
+    }
+  }
   static void OnText(void* user, const char* text, int length) {
     Impl& self = *static_cast<Impl*>(user);
     if (self.depth_ == 0 || !self.error_.ok()) return;
     const Frame& frame = self.frames_[self.depth_ - 1];
-    if (frame.text != nullptr) frame.text->append(text, static_cast<size_t>(length));
+    if (frame.text == nullptr) return;
+    try {
+      frame.text->append(text, static_cast<size_t>(length));
+    } catch (const std::bad_alloc&) {
+      self.FailHere("out of memory");
+    }
   }
   static void OnDoctype(void* user, const char*, const char*, const char*, int) {
     static_cast<Impl*>(user)->FailHere("a document type declaration is not allowed", "<!DOCTYPE");
