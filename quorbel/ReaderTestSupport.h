@@ -4,7 +4,9 @@
 // built design, so that a test compares a whole design in one assertion.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -18,8 +20,10 @@
 
 namespace quorbel::testing_support {
 
+/// A path in the scratch folder that no other test process uses, since CTest may run the
+/// tests of this binary side by side.
 inline std::string ScratchPath(const std::string& name) {
-  return ::testing::TempDir() + "/" + name;
+  return ::testing::TempDir() + "/quorbel-readers-" + std::to_string(::getpid()) + "-" + name;
 }
 
 inline void WriteFile(const std::string& path, std::string_view content) {
@@ -77,6 +81,7 @@ inline std::string ReadContent(std::string_view content) {
   WriteFile(path, content);
   DesignBuilder builder;
   ReadError error = ReadDesign(path, builder);
+  std::remove(path.c_str());
   if (error.ok()) return "";
   std::string message = error.Message();
   if (message.compare(0, path.size(), path) == 0) message.replace(0, path.size(), "board.net");

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "ReaderTestSupport.h"
 
@@ -105,6 +107,7 @@ TEST(SexprReaderTest, ContentDecidesTheDialect) {
   const std::string folder = ScratchPath("a-folder.net");
   ::mkdir(folder.c_str(), 0700);
   EXPECT_EQ(folder + ": cannot read: Is a directory", ReadAndDescribe(folder));
+  ::rmdir(folder.c_str());
 }
 
 TEST(SexprReaderTest, EveryPrefixOfANetlistFailsCleanly) {
