@@ -95,7 +95,7 @@ class Parser {
   ReadError Run() {
     size_t i = 0;
     if (n_ >= 3 && Byte(p_[0]) == 0xEF && Byte(p_[1]) == 0xBB && Byte(p_[2]) == 0xBF) i = 3;
-    // Locals, so that the compiler need not reload them after every byte written through p_.
+    // Locals, which the compiler may keep in registers across the calls and the in-place writes.
     const char* const p = p_;
     const size_t n = n_;
     auto scan_bare = [p, n](size_t& at) {
