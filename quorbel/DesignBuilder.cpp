@@ -176,6 +176,8 @@ void SortPinsOfPart(const std::vector<Pin>& pins, Id* first, Id* last) {
     return NaturalCompare(pins[static_cast<size_t>(a)].number,
                           pins[static_cast<size_t>(b)].number) < 0;
   };
+  // A part without pins may have no storage at all behind it (null first and last).
+  if (last - first < 2) return;
   // Most parts have a handful of pins, often already in order: an insertion sort needs no buffer
   // there, where std::stable_sort would allocate one per part.
   if (last - first <= 32) {
