@@ -1,6 +1,7 @@
 #include "NetlistStream.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -46,6 +47,27 @@ void SplitPath(const std::string& path, std::string& folder, std::string& base) 
     base = path.substr(slash + 1);
   }
 }
+
+// While it lives, a write beyond the file-size limit fails with EFBIG instead of killing the
+// process with SIGXFSZ, so the run can report it and keep the older output.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    restore_ = ::sigaction(SIGXFSZ, &ignore, &previous_) == 0;
+  }
+  ~FileSizeSignalIgnored() {
+    if (restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
+  }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+  bool restore_ = false;
+};
 
 }  // namespace
 
@@ -140,6 +162,7 @@ void NetlistStream::Flush() {
 }
 
 void NetlistStream::WriteOut(const char* data, size_t size) {
+  const FileSizeSignalIgnored file_size_signal;
   while (size > 0 && errno_ == 0) {
     const ssize_t done = ::write(fd_, data, size);
     if (done < 0) {
