@@ -46,10 +46,25 @@ std::string CurrentFolder() {
 }
 
 // Reads all of `path`. False with errno set when it cannot; a missing file is an empty one.
-bool ReadWholeFile(const std::string& path, std::string& content) {
-  content.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Whether the project list at `path` has `line` as one of its lines, read a block at a time so
+// that a list of any size takes no more memory than one line of the length sought. `ends_open`
+// tells whether the list ends without a line end. A missing list holds nothing; anything but a
+// regular file is refused, since a device such as /dev/zero would never end.
+bool ProjectListHolds(const std::string& path, std::string_view line, bool& holds,
+                      bool& ends_open) {
+  holds = false;
+  ends_open = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int saved = S_ISREG(info.st_mode) ? errno : EINVAL;
+    ::close(fd);
+    errno = saved;
+    return false;
+  }
+  std::string current;  // the line read so far, while it can still match
+  bool too_long = false;
   char block[65536];
   for (;;) {
     const ssize_t got = ::read(fd, block, sizeof block);
@@ -61,9 +76,28 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
       return false;
     }
     if (got == 0) break;
-    content.append(block, static_cast<size_t>(got));
+    for (std::string_view rest(block, static_cast<size_t>(got)); !rest.empty();) {
+      const size_t end = rest.find('\n');
+      const std::string_view piece = rest.substr(0, end);
+      if (!too_long && current.size() + piece.size() <= line.size() + 1) {
+        current.append(piece);
+      } else {
+        too_long = true;
+      }
+      if (end == std::string_view::npos) break;
+      std::string_view entry = current;
+      if (!entry.empty() && entry.back() == '\r') entry.remove_suffix(1);
+      if (!too_long && entry == line) holds = true;
+      current.clear();
+      too_long = false;
+      rest.remove_prefix(end + 1);
+    }
+    ends_open = block[got - 1] != '\n';
   }
   ::close(fd);
+  std::string_view last = current;
+  if (!last.empty() && last.back() == '\r') last.remove_suffix(1);
+  if (!too_long && !current.empty() && last == line) holds = true;
   return true;
 }
 
@@ -82,18 +116,6 @@ bool AppendToFile(const std::string& path, std::string_view text) {
     text.remove_prefix(static_cast<size_t>(done));
   }
   return ::close(fd) == 0 || errno == EINTR;
-}
-
-bool ListsLine(std::string_view content, std::string_view line) {
-  while (!content.empty()) {
-    const size_t end = content.find('\n');
-    std::string_view entry = content.substr(0, end);
-    if (!entry.empty() && entry.back() == '\r') entry.remove_suffix(1);
-    if (entry == line) return true;
-    if (end == std::string_view::npos) break;
-    content.remove_prefix(end + 1);
-  }
-  return false;
 }
 
 }  // namespace
@@ -560,14 +582,16 @@ int32_t Session::InsertFileInPM(const char* output_name) {
              "': its name holds a line break");
     return 1;
   }
-  std::string content;
-  if (!ReadWholeFile(*project_file_, content)) {
-    LogError("cannot read project list '" + *project_file_ + "': " + strerror(errno));
+  bool holds = false;
+  bool ends_open = false;
+  if (!ProjectListHolds(*project_file_, absolute, holds, ends_open)) {
+    const std::string why = errno == EINVAL ? "it is not a regular file" : strerror(errno);
+    LogError("cannot read project list '" + *project_file_ + "': " + why);
     return 1;
   }
-  if (ListsLine(content, absolute)) return 0;
+  if (holds) return 0;
   std::string entry;
-  if (!content.empty() && content.back() != '\n') entry += '\n';
+  if (ends_open) entry += '\n';
   entry += absolute;
   entry += '\n';
   if (!AppendToFile(*project_file_, entry)) {

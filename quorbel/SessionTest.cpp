@@ -580,7 +580,10 @@ TEST_F(SessionTest, InsertFileInPMAddsEachOutputOnce) {
   WriteFile(Path("other.txt"), "");
   EXPECT_EQ(0, s().InsertFileInPM("sub/../other.txt"));
 
-  WriteFile(Path("p.lst"), "/elsewhere/x.txt");  // no line end of its own
+  // A longer name that starts with the output's is not the output; the last line has no line
+  // end of its own.
+  const std::string listed = Path("out.txt") + ".old\r\n" + "/elsewhere/x.txt";
+  WriteFile(Path("p.lst"), listed);
   ASSERT_EQ(0, Open("--project p.lst " + design, "out.txt"));
   EXPECT_EQ(0, s().NetDLLCleanup());
   EXPECT_EQ(0, s().InsertFileInPM("out.txt"));
@@ -595,7 +598,7 @@ TEST_F(SessionTest, InsertFileInPMAddsEachOutputOnce) {
   EXPECT_EQ(0, s().NetDLLCleanup());
   EXPECT_EQ(0, s().InsertFileInPM("third.txt"));
   fs::current_path(cwd);
-  EXPECT_EQ("/elsewhere/x.txt\n" + Path("out.txt") + "\n" + Path("other.txt") + "\n",
+  EXPECT_EQ(listed + "\n" + Path("out.txt") + "\n" + Path("other.txt") + "\n",
             ReadFile(Path("p.lst")));
   EXPECT_EQ(std::string("ERROR: unknown option '--bogus'\nusage: ") +
                 program_invocation_short_name + " [--log FILE] [--project FILE] DESIGN\n",
