@@ -1,6 +1,7 @@
 // Any bytes as a design file, read by the library's session and written by the format module
 // linked into this executable (each module's fuzzer is built from this file), with the run's
-// walk of nets and pins done here as the frame does it.
+// walk of nets and pins done here as the frame does it. Whatever the design holds, every line
+// of the output must end in CR LF and hold no other control character.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,22 +17,57 @@
 
 namespace {
 
-// The design goes through a real file, as the programs read it; a memory-backed folder keeps
-// that cheap.
+// A file of the fuzzer's own in a memory-backed folder, removed at exit.
+std::string ScratchFile(const char* role) {
+  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  std::string pattern = std::string(base) + "/netlisters-fuzz-" + role + "-XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    std::perror("mkstemp");
+    std::abort();
+  }
+  close(fd);
+  return pattern;
+}
+
+// The design goes through a real file, as the programs read it, and so does the output.
 const std::string& DesignPath() {
-  static const std::string path = [] {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/netlisters-fuzz-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-      std::perror("mkstemp");
+  static const std::string path = ScratchFile("design");
+  return path;
+}
+const std::string& OutputPath() {
+  static const std::string path = ScratchFile("output");
+  return path;
+}
+
+void RemoveScratchFiles() {
+  unlink(DesignPath().c_str());
+  unlink(OutputPath().c_str());
+}
+
+void CheckOutputLines() {
+  FILE* output = std::fopen(OutputPath().c_str(), "rb");
+  if (output == nullptr) {
+    std::perror("reading the output");
+    std::abort();
+  }
+  int previous = '\n';
+  for (int c = std::fgetc(output); c != EOF; previous = c, c = std::fgetc(output)) {
+    const bool line_end = (c == '\r') || (c == '\n' && previous == '\r');
+    if ((c < 32 || c == 127) && !line_end) {
+      std::fprintf(stderr, "control character %d in the output\n", c);
       std::abort();
     }
-    close(fd);
-    std::atexit([] { unlink(DesignPath().c_str()); });
-    return pattern;
-  }();
-  return path;
+    if (previous == '\r' && c != '\n') {
+      std::fprintf(stderr, "CR without LF in the output\n");
+      std::abort();
+    }
+  }
+  std::fclose(output);
+  if (previous != '\n') {
+    std::fprintf(stderr, "the output does not end with a line end\n");
+    std::abort();
+  }
 }
 
 int NullDevice() {
@@ -61,6 +97,8 @@ void Call(void (*hook)()) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = std::atexit(RemoveScratchFiles) == 0;
+  (void)registered;
   WriteDesign(data, size);
   // The wire list options follow the input's length, so that mutations try all four.
   SortNetsByName = (size & 1) != 0;
@@ -68,8 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   quorbel::Session session(NullDevice());
   fuzzing::UseSession(&session);
-  // The output is a device: the stream writes it in place and never renames.
-  if (quorbel::InitNetDLL(DesignPath().c_str(), "/dev/null", nullptr, 0) == 0) {
+  if (quorbel::InitNetDLL(DesignPath().c_str(), OutputPath().c_str(), nullptr, 0) == 0) {
     const int32_t net_count = quorbel::GetNetCount();
     Call(kFormatHooks.BeginNetlist);
     Call(kFormatHooks.AfterHeader);
@@ -83,9 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Call(kFormatHooks.EndNetlist);
     if (quorbel::NetDLLCleanup() != 0) {
-      std::fprintf(stderr, "writing to /dev/null failed\n");
+      std::fprintf(stderr, "writing the output failed\n");
       std::abort();
     }
+    CheckOutputLines();
   }
   fuzzing::UseSession(nullptr);
   return 0;
