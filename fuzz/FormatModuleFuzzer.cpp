@@ -17,7 +17,8 @@
 
 namespace {
 
-// A file of the fuzzer's own in a memory-backed folder, removed at exit.
+// A name of the fuzzer's own in a memory-backed folder. Each input makes its files under it and
+// removes them before the next, so nothing is left behind when libFuzzer ends the process.
 std::string ScratchFile(const char* role) {
   const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
   std::string pattern = std::string(base) + "/netlisters-fuzz-" + role + "-XXXXXX";
@@ -27,6 +28,7 @@ std::string ScratchFile(const char* role) {
     std::abort();
   }
   close(fd);
+  unlink(pattern.c_str());
   return pattern;
 }
 
@@ -38,11 +40,6 @@ const std::string& DesignPath() {
 const std::string& OutputPath() {
   static const std::string path = ScratchFile("output");
   return path;
-}
-
-void RemoveScratchFiles() {
-  unlink(DesignPath().c_str());
-  unlink(OutputPath().c_str());
 }
 
 void CheckOutputLines() {
@@ -76,7 +73,7 @@ int NullDevice() {
 }
 
 void WriteDesign(const uint8_t* data, size_t size) {
-  const int fd = open(DesignPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int fd = open(DesignPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   size_t done = 0;
   while (fd >= 0 && done < size) {
     const ssize_t wrote = write(fd, data + done, size - done);
@@ -97,8 +94,6 @@ void Call(void (*hook)()) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = std::atexit(RemoveScratchFiles) == 0;
-  (void)registered;
   WriteDesign(data, size);
   // The wire list options follow the input's length, so that mutations try all four.
   SortNetsByName = (size & 1) != 0;
@@ -126,5 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckOutputLines();
   }
   fuzzing::UseSession(nullptr);
+  unlink(DesignPath().c_str());
+  unlink(OutputPath().c_str());
   return 0;
 }
