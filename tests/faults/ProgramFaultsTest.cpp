@@ -283,6 +283,24 @@ TEST(Faults, CrashFixturesRunCleanly) {
   EXPECT_GT(fixtures, 0);
 }
 
+// File names may hold any byte but '/' and NUL; the command-line text must bring each back whole
+// to the library, line breaks and other blanks included.
+TEST(Faults, ADesignWhoseNameHoldsLineBreaksAndBlanksIsRead) {
+  TempDir dir;
+  const std::string board = ReadFile(kBoard);
+  for (const char* name : {"line\nbreak.net", "carriage\rreturn.net", "form\ffeed\v.net",
+                           " lead and trail .net"}) {
+    SCOPED_TRACE(name);
+    WriteFile(dir.File(name), board);
+    const RunResult run =
+        RunProgram(kCorvane.path, {dir.File(name)}, "out.wir\nn\nn\n", dir.path());
+    EXPECT_EQ(run.err, kCorvane.log);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_NE(ReadFile(dir.File("out.wir")), "");
+    fs::remove(dir.File("out.wir"));
+  }
+}
+
 // A project list that is a device reading without end (or a FIFO nobody closes) must not be
 // read into memory until it runs out; the netlist itself is written all the same.
 TEST(Faults, AProjectListThatNeverEndsIsNotReadWhole) {
