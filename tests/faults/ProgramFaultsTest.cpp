@@ -111,7 +111,8 @@ std::string Repeat(const std::string& text, size_t times) {
 std::string LargeDesign(int parts) {
   std::string text = "(export (version \"E\")\n  (components\n";
   for (int k = 1; k <= parts; ++k) {
-    text += "    (comp (ref \"R" + std::to_string(k) + "\") (value \"10k\") (footprint \"R_0603\"))\n";
+    text += "    (comp (ref \"R" + std::to_string(k) +
+            "\") (value \"10k\") (footprint \"R_0603\"))\n";
   }
   text += "  )\n  (nets\n";
   for (int k = 1; k <= parts; ++k) {
