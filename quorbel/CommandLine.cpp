@@ -4,9 +4,9 @@ namespace quorbel {
 
 namespace {
 
-bool IsSeparator(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+// Exactly the characters the programs quote an argument for: any other character, a line
+// break in a file name included, belongs to the argument it stands in.
+bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 

@@ -30,6 +30,8 @@ TEST(CommandLineTest, SplitsAndReadsArguments) {
       {R"("a \"q\" b\\c")", R"(design=[a "q" b\c])"},
       {R"("a\nb")", R"(design=[a\nb])"},
       {R"(ab"c d"ef)", "design=[abc def]"},
+      // Only spaces and tabs separate: the programs quote for nothing else.
+      {"line\nbreak.net", "design=[line\nbreak.net]"},
       // Outside quotes a backslash is an ordinary character, as in Windows paths.
       {R"(E:\kicad\x.net)", R"(design=[E:\kicad\x.net])"},
       {R"(--log "" b.net)", "design=[b.net] log=[]"},
