@@ -315,8 +315,9 @@ TEST(Faults, AProjectListThatNeverEndsIsNotReadWhole) {
       RunProgram(kPrlimit, {"--as=2000000000", kDravelnet.path, "--project", "/dev/zero", kBoard},
                  "out.net\n", dir.path());
   EXPECT_EQ(run.out, "Output Filename: ");
+  EXPECT_EQ(run.err, kDravelnet.log +
+                         "ERROR: cannot read project list '/dev/zero': it is not a regular file\n");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run.err;
   EXPECT_TRUE(Exists(dir.File("out.net")));
 #endif
 }
