@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -151,7 +152,10 @@ TEST(Faults, AFailedWriteEndsInOneErrorAndKeepsTheOlderFile) {
     SCOPED_TRACE(c.why);
     const bool locked = c.output.rfind("locked/", 0) == 0;
     // Root writes into a read-only folder; the path through a file stands in for it there.
-    if (locked && root) continue;
+    if (locked && root) {
+      std::cout << "[   NOTE   ] running as root: the read-only folder case is left out\n";
+      continue;
+    }
     if (locked) chmod(dir.File("locked").c_str(), 0500);
     const RunResult run = RunFailing(c.program, dir, kBoard, c.output);
     EXPECT_EQ(run.err, c.log);
