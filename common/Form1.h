@@ -50,3 +50,9 @@ int RunTerminalForm1(const FormDefinition& form);
 
 /// The dialog as a Qt window (Form1Qt.cpp, the only code that links Qt).
 int RunQtForm1(const FormDefinition& form, int argc, char** argv);
+
+/// The entry of the module that holds the Qt window (libnetlister-form1-qt.so): RunQtForm1
+/// behind a C name, so that the program can find it with dlsym. The exit status; no C++
+/// exception leaves it.
+using Form1QtModuleEntry = int (*)(const FormDefinition* form, int argc, char** argv);
+inline constexpr char kForm1QtModuleEntryName[] = "Form1QtModuleMain";

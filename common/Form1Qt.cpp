@@ -199,3 +199,18 @@ int RunQtForm1(const FormDefinition& form, int argc, char** argv) {
   window.show();
   return QApplication::exec();
 }
+
+// The program reaches the window through this one name when it loads the module; the program
+// itself provides the run, the dialog host and the run options the window sets.
+extern "C" __attribute__((visibility("default"))) int Form1QtModuleMain(const FormDefinition* form,
+                                                                         int argc, char** argv) {
+  try {
+    return RunQtForm1(*form, argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: cannot show the dialog: %s\n", form->program, error.what());
+  } catch (...) {
+    std::fprintf(stderr, "%s: cannot show the dialog\n", form->program);
+  }
+  std::fflush(stderr);
+  return 2;
+}
