@@ -53,51 +53,75 @@ class File {
   int fd_;
 };
 
-// The whole of an S-expression netlist. Anonymous memory comes zeroed, which gives the NUL the
-// reader wants after the text, and a large buffer may be backed by huge pages, which makes loading
-// a large netlist several times cheaper than faulting it in page by page.
-class WholeText {
+// An S-expression netlist as the reader takes it in. Anonymous memory comes zeroed, which gives
+// the NUL the reader wants after the text, and a large buffer may be backed by huge pages, which
+// makes loading a large netlist several times cheaper than faulting it in page by page. The file
+// is read a block at a time as the reader needs it, so each block is parsed while it is still in
+// the cache, and the memory of the text the reader is done with goes back to the system at once:
+// the text and the design it turns into never have to fit in memory side by side.
+class StreamedText final : public SexprInput {
  public:
-  WholeText() = default;
-  ~WholeText() {
-    if (data_ != nullptr) ::munmap(data_, capacity_);
+  explicit StreamedText(File& file) : file_(file) {}
+  ~StreamedText() {
+    if (data != nullptr) ::munmap(data, capacity_);
   }
-  WholeText(const WholeText&) = delete;
-  WholeText& operator=(const WholeText&) = delete;
+  StreamedText(const StreamedText&) = delete;
+  StreamedText& operator=(const StreamedText&) = delete;
 
-  char* data() { return data_; }
-  size_t size() const { return size_; }
   /// Room for the bytes after the text, keeping the final NUL.
-  size_t room() const { return capacity_ - size_ - 1; }
+  size_t room() const { return capacity_ - size - 1; }
 
   /// Makes room for at least `count` more bytes; false when memory runs out.
   bool Reserve(size_t count) {
-    if (data_ != nullptr && count <= room()) return true;
-    constexpr size_t kHugePage = size_t{2} << 20;
-    constexpr size_t kPage = 4096;
-    size_t capacity = std::max(size_ + count + 1, capacity_ * 2);
+    if (data != nullptr && count <= room()) return true;
+    size_t capacity = std::max(size + count + 1, capacity_ * 2);
     capacity = (capacity + kPage - 1) / kPage * kPage;
-    void* memory = data_ == nullptr
-                       ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                       : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+    void* memory = data == nullptr ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                   : ::mremap(data, capacity_, capacity, MREMAP_MAYMOVE);
     if (memory == MAP_FAILED) return false;
     if (capacity >= 2 * kHugePage) ::madvise(memory, capacity, MADV_HUGEPAGE);  // a hint only
-    data_ = static_cast<char*>(memory);
+    data = static_cast<char*>(memory);
     capacity_ = capacity;
     return true;
   }
 
   void Append(std::string_view bytes) {
-    std::memcpy(data_ + size_, bytes.data(), bytes.size());
-    size_ += bytes.size();
+    std::memcpy(data + size, bytes.data(), bytes.size());
+    size += bytes.size();
   }
-  void Grow(size_t count) { size_ += count; }
+
+  bool ReadMore(size_t keep_from) override {
+    Release(keep_from);
+    if (room() == 0 && !Reserve(kReadBlock)) {
+      error = "not enough memory to read the file";
+      return false;
+    }
+    const ssize_t got = file_.ReadSome(data + size, std::min(room(), kReadBlock));
+    if (got < 0) {
+      error = std::string("cannot read: ") + std::strerror(errno);
+      return false;
+    }
+    size += static_cast<size_t>(got);
+    return got > 0;
+  }
 
  private:
-  char* data_ = nullptr;
-  size_t size_ = 0;
+  static constexpr size_t kPage = 4096;
+  static constexpr size_t kHugePage = size_t{2} << 20;
+  static constexpr size_t kReadBlock = 256 * 1024;
+
+  // Gives back the whole huge pages below `keep_from`; reading them again would give zeros.
+  void Release(size_t keep_from) {
+    const size_t to = keep_from / kHugePage * kHugePage;
+    if (to < released_ + 2 * kHugePage) return;
+    ::madvise(data + released_, to - released_, MADV_DONTNEED);
+    released_ = to;
+  }
+
+  File& file_;
   size_t capacity_ = 0;
+  size_t released_ = 0;
 };
 
 ReadError Failure(const std::string& path, std::string what) {
@@ -135,19 +159,11 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
     if (::fstat(file.fd(), &info) == 0 && static_cast<size_t>(info.st_size) >= head.size()) {
       expected = static_cast<size_t>(info.st_size) + 1;  // the extra byte sees the end at once
     }
-    WholeText text;
+    StreamedText text(file);
     if (!text.Reserve(expected)) return Failure(path, "not enough memory to read the file");
     text.Append(head);
-    for (;;) {
-      if (text.room() == 0 && !text.Reserve(kBlockSize)) {
-        return Failure(path, "not enough memory to read the file");
-      }
-      ssize_t got = file.ReadSome(text.data() + text.size(), text.room());
-      if (got < 0) return CannotRead(path);
-      if (got == 0) break;
-      text.Grow(static_cast<size_t>(got));
-    }
-    return ReadSexprNetlist(text.data(), text.size(), path, builder);
+    head = std::string();
+    return ReadSexprNetlist(text, path, builder);
   }
 
   if (head[first] == '<') {

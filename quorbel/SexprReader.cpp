@@ -1,5 +1,6 @@
 #include "SexprReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -72,6 +73,7 @@ struct Frame {
   bool has_head = false;
   bool has_value = false;
   std::string_view* slot = nullptr;
+  size_t offset = 0;  // of the opening parenthesis
   int64_t line = 0;
   int64_t column = 0;
 };
@@ -92,17 +94,31 @@ class Parser {
     error_.file = file;
   }
 
+  Parser(SexprInput& input, const std::string& file, DesignBuilder& builder)
+      : Parser(input.data, input.size, file, builder) {
+    input_ = &input;
+  }
+
   ReadError Run() {
+    while (n_ < 3 && More(0)) {
+    }
+    if (failed_read_) return error_;
     size_t i = 0;
     if (n_ >= 3 && Byte(p_[0]) == 0xEF && Byte(p_[1]) == 0xBB && Byte(p_[2]) == 0xBF) i = 3;
-    // Locals, which the compiler may keep in registers across the calls and the in-place writes.
-    const char* const p = p_;
-    const size_t n = n_;
-    auto scan_bare = [p, n](size_t& at) {
+    // Locals, which the compiler may keep in registers across the calls and the in-place writes;
+    // only reading more of the file changes them.
+    char* p = p_;
+    size_t n = n_;
+    auto scan_bare = [this, &p, &n](size_t& at) {
       size_t begin = at;
-      for (;; ++at) {
+      for (;;) {
         while (kCharClass[Byte(p[at])] == kAtomChar) ++at;
-        if (p[at] != '\0' || at == n) break;
+        if (p[at] != '\0') break;
+        if (at < n) {
+          ++at;  // a NUL inside the text is part of the atom
+          continue;
+        }
+        if (!More(begin, p, n)) break;
       }
       return std::string_view(p + begin, at - begin);
     };
@@ -115,7 +131,10 @@ class Parser {
         ++line_;
         line_start_ = i + 1;
       }
-      if (cls == kNul && i == n) break;
+      if (cls == kNul && i == n) {
+        if (More(i, p, n)) continue;
+        break;
+      }
       bool ok = true;
       if (cls == kOpen) {
         ok = Open(i);
@@ -131,6 +150,8 @@ class Parser {
         std::string_view atom;
         if (cls == kQuote) {
           ok = ScanQuoted(i, atom);
+          p = p_;
+          n = n_;
         } else {
           atom = scan_bare(i);
         }
@@ -138,6 +159,7 @@ class Parser {
       }
       if (!ok) return error_;
     }
+    if (failed_read_) return error_;
     if (depth_ > 0) {
       Fail(line_, Column(n_), "expected ')' but found end of file");
     } else if (!finished_) {
@@ -149,7 +171,66 @@ class Parser {
  private:
   int64_t Column(size_t i) const { return static_cast<int64_t>(i - line_start_) + 1; }
 
+  // Asks the input for more text when the bytes held run out at the atom or gap that starts at
+  // `token_begin`. Every view a pending record holds lies in its list, which starts at depth 3
+  // (export, its section, the record), so the text before that list is done with.
+  bool More(size_t token_begin) {
+    if (input_ == nullptr || failed_read_) return false;
+    size_t keep_from = token_begin;
+    if (depth_ >= 3) keep_from = std::min(keep_from, frames_[2].offset);
+    char* const old_data = p_;
+    const size_t old_size = n_;
+    const bool more = input_->ReadMore(keep_from);
+    if (!input_->error.empty()) {
+      Fail(0, 0, input_->error);
+      failed_read_ = true;
+      return false;
+    }
+    if (input_->data != old_data) Rebase(old_data, old_size, input_->data);
+    p_ = input_->data;
+    n_ = input_->size;
+    return more && n_ > old_size;
+  }
+  bool More(size_t token_begin, char*& p, size_t& n) {
+    const bool more = More(token_begin);
+    p = p_;
+    n = n_;
+    return more;
+  }
+
+  // Points the views of the pending records at the text's new place after it moved.
+  void Rebase(const char* old_data, size_t old_size, char* new_data) {
+    auto fix = [&](std::string_view& view) {
+      if (view.data() >= old_data && view.data() <= old_data + old_size) {
+        view = std::string_view(new_data + (view.data() - old_data), view.size());
+      }
+    };
+    for (std::string_view* view : {&sheet_.name, &sheet_.source, &sheet_.date, &sheet_.rev,
+                                   &sheet_.title, &sheet_.company, &comment_number_,
+                                   &comment_value_, &comp_.reference, &comp_.value,
+                                   &comp_.footprint, &comp_.timestamp, &comp_.lib, &comp_.part,
+                                   &lib_, &part_, &lib_pin_.number, &lib_pin_.name,
+                                   &lib_pin_.type, &net_name_, &node_.reference, &node_.pin,
+                                   &node_.pin_function, &node_.pin_type}) {
+      fix(*view);
+    }
+    for (std::string_view& view : sheet_.comments) fix(view);
+    for (std::string_view& view : aliases_) fix(view);
+    for (LibPinRecord& pin : lib_pins_) {
+      fix(pin.number);
+      fix(pin.name);
+      fix(pin.type);
+    }
+    for (NodeRecord& node : nodes_) {
+      fix(node.reference);
+      fix(node.pin);
+      fix(node.pin_function);
+      fix(node.pin_type);
+    }
+  }
+
   bool Fail(int64_t line, int64_t column, std::string what) {
+    if (failed_read_) return false;  // the read error is the one to report
     error_.line = line;
     error_.column = column;
     error_.what = std::move(what);
@@ -175,6 +256,7 @@ class Parser {
     }
     Frame& frame = frames_[depth_++];
     frame = Frame{};
+    frame.offset = i;
     frame.line = line_;
     frame.column = Column(i);
     return true;
@@ -401,21 +483,25 @@ class Parser {
   bool ScanQuoted(size_t& i, std::string_view& atom) {
     int64_t quote_line = line_;
     int64_t quote_column = Column(i);
-    char* const p = p_;
-    const size_t n = n_;
+    char* p = p_;
+    size_t n = n_;
     size_t begin = i + 1;
     size_t j = begin;
-    for (;; ++j) {
+    for (;;) {
       uint8_t cls;
       while ((cls = kQuotedClass[Byte(p[j])]) == kPlain) ++j;
       if (cls == kLineEnd) {
         ++line_;
         line_start_ = j + 1;
       } else if (cls == kQuotedNul) {
-        if (j == n) return Fail(quote_line, quote_column, "unterminated quoted text");
+        if (j == n) {
+          if (More(i, p, n)) continue;
+          return Fail(quote_line, quote_column, "unterminated quoted text");
+        }
       } else {
         break;
       }
+      ++j;
     }
     if (p[j] == '"') {
       atom = std::string_view(p + begin, j - begin);
@@ -425,9 +511,12 @@ class Parser {
     // From the first backslash on, the atom is rewritten over itself.
     size_t out = j;
     for (;;) {
-      if (j == n) return Fail(quote_line, quote_column, "unterminated quoted text");
+      if (j == n && !More(i, p, n)) {
+        return Fail(quote_line, quote_column, "unterminated quoted text");
+      }
       char c = p[j];
       if (c == '"') break;
+      if (c == '\\' && j + 1 == n) More(i, p, n);  // the escaped byte may be still unread
       if (c == '\\' && j + 1 < n) {
         char unescaped = 0;
         switch (p[j + 1]) {
@@ -458,6 +547,8 @@ class Parser {
 
   char* p_;
   size_t n_;
+  SexprInput* input_ = nullptr;
+  bool failed_read_ = false;
   DesignBuilder& builder_;
   ReadError error_;
 
@@ -486,6 +577,10 @@ class Parser {
 ReadError ReadSexprNetlist(char* text, size_t size, const std::string& file,
                            DesignBuilder& builder) {
   return Parser(text, size, file, builder).Run();
+}
+
+ReadError ReadSexprNetlist(SexprInput& input, const std::string& file, DesignBuilder& builder) {
+  return Parser(input, file, builder).Run();
 }
 
 }  // namespace quorbel

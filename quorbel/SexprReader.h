@@ -13,6 +13,27 @@ namespace quorbel {
 ReadError ReadSexprNetlist(char* text, size_t size, const std::string& file,
                            DesignBuilder& builder);
 
+/// A netlist text that arrives as the reader goes: the bytes read so far are `data[0, size)`,
+/// with a NUL after them.
+class SexprInput {
+ public:
+  /// Reads more of the file after the `size` bytes held. The bytes before `keep_from` are not
+  /// looked at again, so their memory may be given back; `data` may move. Gives false at the end
+  /// of the file, and when reading fails, which sets `error`.
+  virtual bool ReadMore(size_t keep_from) = 0;
+
+  char* data = nullptr;
+  size_t size = 0;
+  std::string error;
+
+ protected:
+  ~SexprInput() = default;
+};
+
+/// Reads the S-expression netlist that `input` delivers, asking it for more whenever the bytes
+/// held run out, so that only the part of the file that a pending record spans stays in memory.
+ReadError ReadSexprNetlist(SexprInput& input, const std::string& file, DesignBuilder& builder);
+
 /// The same for a text held in a string.
 inline ReadError ReadSexprNetlist(std::string& text, const std::string& file,
                                   DesignBuilder& builder) {
