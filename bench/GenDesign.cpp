@@ -930,7 +930,8 @@ int main(int argc, char** argv) {
   uint64_t pins = 0, seed = 1, gap_pin = 0;
   Format format = Format::kSexpr;
   const char* output = nullptr;
-  for (int i = 1; i < argc; ++i) {
+  // Every argument but --help takes a value: they come in pairs.
+  for (int i = 1; i < argc; i += 2) {
     const std::string_view arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     bool ok = true;
@@ -965,7 +966,6 @@ int main(int argc, char** argv) {
       Usage(stderr);
       return 2;
     }
-    ++i;
   }
   if (output == nullptr || (pins == 0 && gap_pin == 0)) {
     Usage(stderr);
