@@ -200,7 +200,8 @@ void Session::Reset() {
   walk_ = Walk::kNone;
   net_pin_position_ = part_pin_position_ = 0;
   part_walk_ = load_walk_ = kNone;
-  char_set_.fill(false);
+  char_sets_ = {};
+  current_char_set_ = 0;
   number_width_ = 1;
   pin_map_ = {};
 }
@@ -556,15 +557,23 @@ int32_t Session::GetSymbolChar(int32_t position, const char* buffer) {
 
 int32_t Session::SetCharSet(const char* text) {
   if (!open_) return -1;
-  char_set_.fill(false);
-  for (const char* c = text; *c != '\0'; ++c) char_set_[static_cast<unsigned char>(*c)] = true;
+  // The formats switch between two sets for every pin, their name set and the digits, so the
+  // set before the current one is kept and only a set seen in neither is built anew.
+  if (char_sets_[current_char_set_].text == text) return 0;
+  current_char_set_ ^= 1;
+  CharSet& set = char_sets_[current_char_set_];
+  if (set.text == text) return 0;
+  set.text = text;
+  set.members.fill(false);
+  for (const char* c = text; *c != '\0'; ++c) set.members[static_cast<unsigned char>(*c)] = true;
   return 0;
 }
 
 int32_t Session::SymbolInCharSet(const char* buffer) const {
   if (!open_) return 0;
+  const std::array<bool, 256>& members = char_sets_[current_char_set_].members;
   for (const char c : BufferText(buffer)) {
-    if (!char_set_[static_cast<unsigned char>(c)]) return 0;
+    if (!members[static_cast<unsigned char>(c)]) return 0;
   }
   return 1;
 }

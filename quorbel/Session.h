@@ -98,7 +98,14 @@ class Session {
   Id part_walk_ = kNone;  ///< the part SetFirst/SetNext("ALL")/LoadFieldString made current
   Id load_walk_ = kNone;  ///< the part LoadInstance loaded last
 
-  std::array<bool, 256> char_set_{};
+  /// A character set and the text it was made from.
+  struct CharSet {
+    std::string text;
+    std::array<bool, 256> members{};
+  };
+  /// The current set and the one before it; both start empty.
+  std::array<CharSet, 2> char_sets_{};
+  size_t current_char_set_ = 0;
   int number_width_ = 1;
   std::array<std::optional<std::string>, 8> pin_map_{};
   char number_text_[32] = {};  ///< symbol 10 at the current width
