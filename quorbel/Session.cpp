@@ -20,6 +20,10 @@ namespace quorbel {
 
 namespace {
 
+// How many pins ahead the walks ask for a pin's record, and for what the record leads to.
+constexpr size_t kFetchRecordAhead = 4;
+constexpr size_t kFetchLinksAhead = 2;
+
 // A symbol buffer holds this many characters and a NUL; no buffer is read or written past it.
 constexpr size_t kBufferText = 255;
 
@@ -323,6 +327,52 @@ int32_t Session::MakeNetCurrent(int32_t index) {
   return 0;
 }
 
+// The walks visit the pins in an order known in advance, the nets' nodes or the parts' pins
+// one after the other, but the records and texts of a large design lie all over memory and
+// each row would wait for them. So each step asks for what the rows a few steps on will
+// read: the pin's record first, then, once that has arrived, its texts and the records it
+// leads to, and last the texts of those.
+// Always inlined: a call to a function that only prefetches looks to the compiler like a call
+// without effect, and it drops the call altogether.
+[[gnu::always_inline]] inline void Session::FetchNetNodesAhead(size_t node) const {
+  const std::vector<Id>& nodes = design_.net_nodes;
+  const std::vector<Pin>& pins = design_.pins;
+  if (node + kFetchRecordAhead < nodes.size()) {
+    __builtin_prefetch(&pins[static_cast<size_t>(nodes[node + kFetchRecordAhead])]);
+  }
+  if (node + kFetchLinksAhead < nodes.size()) {
+    const Pin& pin = pins[static_cast<size_t>(nodes[node + kFetchLinksAhead])];
+    __builtin_prefetch(pin.number.data());
+    __builtin_prefetch(pin.name.data());
+    if (pin.part != kNone) __builtin_prefetch(&design_.parts[static_cast<size_t>(pin.part)]);
+  }
+  if (node + 1 < nodes.size()) {
+    const Pin& pin = pins[static_cast<size_t>(nodes[node + 1])];
+    if (pin.part != kNone) {
+      const Part& part = design_.parts[static_cast<size_t>(pin.part)];
+      __builtin_prefetch(part.reference.data());
+      __builtin_prefetch(part.value.data());
+    }
+  }
+}
+
+[[gnu::always_inline]] inline void Session::FetchPartPinsAhead(size_t entry) const {
+  const std::vector<Id>& entries = design_.part_pins;
+  const std::vector<Pin>& pins = design_.pins;
+  if (entry + kFetchRecordAhead < entries.size()) {
+    __builtin_prefetch(&pins[static_cast<size_t>(entries[entry + kFetchRecordAhead])]);
+  }
+  if (entry + kFetchLinksAhead < entries.size()) {
+    const Pin& pin = pins[static_cast<size_t>(entries[entry + kFetchLinksAhead])];
+    __builtin_prefetch(pin.number.data());
+    if (pin.net != kNone) __builtin_prefetch(&design_.nets[static_cast<size_t>(pin.net)]);
+  }
+  if (entry + 1 < entries.size()) {
+    const Pin& pin = pins[static_cast<size_t>(entries[entry + 1])];
+    if (pin.net != kNone) __builtin_prefetch(design_.nets[static_cast<size_t>(pin.net)].name.data());
+  }
+}
+
 int32_t Session::FirstNetPin() {
   if (!open_ || walk_ != Walk::kNet || net_ == kNone) return 0;
   const Net& net = design_.nets[static_cast<size_t>(net_)];
@@ -333,6 +383,7 @@ int32_t Session::FirstNetPin() {
   }
   pin_ = design_.net_nodes[net.first_node];
   part_ = design_.pins[static_cast<size_t>(pin_)].part;
+  FetchNetNodesAhead(net.first_node);
   return 1;
 }
 
@@ -346,6 +397,7 @@ int32_t Session::NextNetPin() {
   ++net_pin_position_;
   pin_ = design_.net_nodes[net.first_node + net_pin_position_];
   part_ = design_.pins[static_cast<size_t>(pin_)].part;
+  FetchNetNodesAhead(net.first_node + net_pin_position_);
   return 1;
 }
 
@@ -389,6 +441,7 @@ void Session::SelectPartPin(uint32_t position) {
     pin_ = net_ = kNone;
     return;
   }
+  FetchPartPinsAhead(part.first_pin + position);
   pin_ = design_.part_pins[part.first_pin + position];
   net_ = design_.pins[static_cast<size_t>(pin_)].net;
 }

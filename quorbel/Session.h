@@ -73,6 +73,9 @@ class Session {
   /// Makes `part` current with its first pin and that pin's net.
   void EnterPart(Id part);
   void SelectPartPin(uint32_t position);
+  /// Asks the memory for what the rows after net node `node` and part pin `entry` will read.
+  void FetchNetNodesAhead(size_t node) const;
+  void FetchPartPinsAhead(size_t entry) const;
 
   SessionLog log_;
   NetlistStream output_;
