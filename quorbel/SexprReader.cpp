@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "NetlistVocabulary.h"
 
 namespace quorbel {
@@ -41,6 +45,81 @@ constexpr std::array<uint8_t, 256> MakeQuotedClasses() {
 constexpr std::array<uint8_t, 256> kQuotedClass = MakeQuotedClasses();
 
 inline uint8_t Byte(char c) { return static_cast<uint8_t>(c); }
+
+// The scans below look at 16 bytes at a time while all of them lie within the text, and leave
+// the last few bytes and everything that needs a second look to the table loops.
+#if defined(__SSE2__)
+inline __m128i Load16(const char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+inline unsigned Mask(__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); }
+#endif
+
+// The first byte at or after `at` that is not an atom character.
+inline size_t SkipAtomChars(const char* p, size_t at, size_t n) {
+#if defined(__SSE2__)
+  // Every byte that ends an atom is '(', ')' or at most '"'; a few bytes up to '"' (controls
+  // other than blanks, '!') do not end it and get looked up.
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i open = _mm_set1_epi8('(');
+  const __m128i close = _mm_set1_epi8(')');
+  while (at + 16 <= n) {
+    const __m128i bytes = Load16(p + at);
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, quote), bytes);
+    const unsigned mask = Mask(_mm_or_si128(
+        low, _mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close))));
+    if (mask == 0) {
+      at += 16;
+      continue;
+    }
+    at += static_cast<size_t>(__builtin_ctz(mask));
+    if (kCharClass[Byte(p[at])] != kAtomChar) return at;
+    ++at;
+  }
+#else
+  (void)n;
+#endif
+  while (kCharClass[Byte(p[at])] == kAtomChar) ++at;
+  return at;
+}
+
+// The first byte at or after `at` of a quoted atom that is a quote, backslash, line feed or NUL.
+inline size_t SkipQuotedPlain(const char* p, size_t at, size_t n) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  while (at + 16 <= n) {
+    const __m128i bytes = Load16(p + at);
+    const unsigned mask = Mask(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, newline), _mm_cmpeq_epi8(bytes, zero))));
+    if (mask != 0) return at + static_cast<size_t>(__builtin_ctz(mask));
+    at += 16;
+  }
+#else
+  (void)n;
+#endif
+  while (kQuotedClass[Byte(p[at])] == kPlain) ++at;
+  return at;
+}
+
+// The first byte at or after `at` that is not a space: the indentation of a line.
+inline size_t SkipSpaces(const char* p, size_t at, size_t n) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' ');
+  while (at + 16 <= n) {
+    const unsigned mask = Mask(_mm_cmpeq_epi8(Load16(p + at), space)) ^ 0xFFFFu;
+    if (mask != 0) return at + static_cast<size_t>(__builtin_ctz(mask));
+    at += 16;
+  }
+#else
+  (void)n;
+#endif
+  while (p[at] == ' ') ++at;
+  return at;
+}
 
 // What an open list stands for; it decides what its sublists and values mean.
 enum class Context : uint8_t {
@@ -112,13 +191,16 @@ class Parser {
     auto scan_bare = [this, &p, &n](size_t& at) {
       size_t begin = at;
       for (;;) {
-        while (kCharClass[Byte(p[at])] == kAtomChar) ++at;
+        at = SkipAtomChars(p, at, n);
         if (p[at] != '\0') break;
         if (at < n) {
           ++at;  // a NUL inside the text is part of the atom
           continue;
         }
-        if (!More(begin, p, n)) break;
+        const bool more = More(begin);
+        p = p_;
+        n = n_;
+        if (!more) break;
       }
       return std::string_view(p + begin, at - begin);
     };
@@ -130,9 +212,13 @@ class Parser {
         if (cls != kNewline) break;
         ++line_;
         line_start_ = i + 1;
+        i = SkipSpaces(p, i + 1, n) - 1;
       }
       if (cls == kNul && i == n) {
-        if (More(i, p, n)) continue;
+        const bool more = More(i);
+        p = p_;
+        n = n_;
+        if (more) continue;
         break;
       }
       bool ok = true;
@@ -190,12 +276,6 @@ class Parser {
     p_ = input_->data;
     n_ = input_->size;
     return more && n_ > old_size;
-  }
-  bool More(size_t token_begin, char*& p, size_t& n) {
-    const bool more = More(token_begin);
-    p = p_;
-    n = n_;
-    return more;
   }
 
   // Points the views of the pending records at the text's new place after it moved.
@@ -489,13 +569,17 @@ class Parser {
     size_t j = begin;
     for (;;) {
       uint8_t cls;
-      while ((cls = kQuotedClass[Byte(p[j])]) == kPlain) ++j;
+      j = SkipQuotedPlain(p, j, n);
+      cls = kQuotedClass[Byte(p[j])];
       if (cls == kLineEnd) {
         ++line_;
         line_start_ = j + 1;
       } else if (cls == kQuotedNul) {
         if (j == n) {
-          if (More(i, p, n)) continue;
+          const bool more = More(i);
+          p = p_;
+          n = n_;
+          if (more) continue;
           return Fail(quote_line, quote_column, "unterminated quoted text");
         }
       } else {
@@ -511,12 +595,19 @@ class Parser {
     // From the first backslash on, the atom is rewritten over itself.
     size_t out = j;
     for (;;) {
-      if (j == n && !More(i, p, n)) {
-        return Fail(quote_line, quote_column, "unterminated quoted text");
+      if (j == n) {
+        const bool more = More(i);
+        p = p_;
+        n = n_;
+        if (!more) return Fail(quote_line, quote_column, "unterminated quoted text");
       }
       char c = p[j];
       if (c == '"') break;
-      if (c == '\\' && j + 1 == n) More(i, p, n);  // the escaped byte may be still unread
+      if (c == '\\' && j + 1 == n) {  // the escaped byte may be still unread
+        More(i);
+        p = p_;
+        n = n_;
+      }
       if (c == '\\' && j + 1 < n) {
         char unescaped = 0;
         switch (p[j + 1]) {
