@@ -23,6 +23,8 @@ namespace {
 // How many pins ahead the walks ask for a pin's record, and for what the record leads to.
 constexpr size_t kFetchRecordAhead = 4;
 constexpr size_t kFetchLinksAhead = 2;
+// How many of the pins of a net a few nets ahead are asked for.
+constexpr uint32_t kFetchNodesOfNet = 4;
 
 // A symbol buffer holds this many characters and a NUL; no buffer is read or written past it.
 constexpr size_t kBufferText = 255;
@@ -324,6 +326,7 @@ int32_t Session::MakeNetCurrent(int32_t index) {
     return 1;
   }
   net_ = net_order_[static_cast<size_t>(index)];
+  FetchNetsAhead(static_cast<size_t>(index));
   return 0;
 }
 
@@ -370,6 +373,34 @@ int32_t Session::MakeNetCurrent(int32_t index) {
   if (entry + 1 < entries.size()) {
     const Pin& pin = pins[static_cast<size_t>(entries[entry + 1])];
     if (pin.net != kNone) __builtin_prefetch(design_.nets[static_cast<size_t>(pin.net)].name.data());
+  }
+}
+
+// Sorted, the nets are no longer walked in the order of their nodes, so the walk also looks
+// ahead net by net: the net's record, then its list of nodes, then the pins on it, then what
+// those pins lead to, each a step nearer.
+[[gnu::always_inline]] inline void Session::FetchNetsAhead(size_t index) const {
+  const std::vector<Net>& nets = design_.nets;
+  const size_t count = net_order_.size();
+  if (index + 4 < count) __builtin_prefetch(&nets[static_cast<size_t>(net_order_[index + 4])]);
+  if (index + 3 < count) {
+    const Net& net = nets[static_cast<size_t>(net_order_[index + 3])];
+    if (net.node_count != 0) __builtin_prefetch(&design_.net_nodes[net.first_node]);
+  }
+  if (index + 2 < count) {
+    const Net& net = nets[static_cast<size_t>(net_order_[index + 2])];
+    for (uint32_t k = 0; k < net.node_count && k < kFetchNodesOfNet; ++k) {
+      __builtin_prefetch(&design_.pins[static_cast<size_t>(design_.net_nodes[net.first_node + k])]);
+    }
+  }
+  if (index + 1 < count) {
+    const Net& net = nets[static_cast<size_t>(net_order_[index + 1])];
+    for (uint32_t k = 0; k < net.node_count && k < kFetchNodesOfNet; ++k) {
+      const Pin& pin = design_.pins[static_cast<size_t>(design_.net_nodes[net.first_node + k])];
+      __builtin_prefetch(pin.number.data());
+      __builtin_prefetch(pin.name.data());
+      if (pin.part != kNone) __builtin_prefetch(&design_.parts[static_cast<size_t>(pin.part)]);
+    }
   }
 }
 

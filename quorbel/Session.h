@@ -76,6 +76,8 @@ class Session {
   /// Asks the memory for what the rows after net node `node` and part pin `entry` will read.
   void FetchNetNodesAhead(size_t node) const;
   void FetchPartPinsAhead(size_t entry) const;
+  /// The same for the nets after the one at `index` in the walk's order.
+  void FetchNetsAhead(size_t index) const;
 
   SessionLog log_;
   NetlistStream output_;
