@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -95,7 +96,27 @@ uint64_t Mix(uint64_t x) {
 
 uint64_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
-uint64_t HashPair(uint64_t first, std::string_view second) { return Mix(first) ^ HashText(second); }
+/// A text of at most 7 bytes packed into one word, its length in the top byte, so that two such
+/// texts compare equal exactly when their words do; kLongText for a longer text. References and
+/// pin numbers are nearly always this short.
+constexpr uint64_t kLongText = ~uint64_t{0};
+
+uint64_t Pack(std::string_view text) {
+  if (text.size() > 7) return kLongText;
+  uint64_t bytes = 0;
+  if (!text.empty()) std::memcpy(&bytes, text.data(), text.size());
+  return bytes | uint64_t{text.size()} << 56;
+}
+
+/// The hash of a short text is its packed word; only a long one is hashed byte by byte.
+uint64_t HashShortText(std::string_view text) {
+  const uint64_t packed = Pack(text);
+  return packed != kLongText ? packed : HashText(text);
+}
+
+uint64_t HashPair(uint64_t first, std::string_view second) {
+  return Mix(first) ^ HashShortText(second);
+}
 
 /// An open-addressing set of dense ids. The keys stay where their owner keeps them (views into
 /// the arena); the table holds only the id and 32 bits of hash, 8 bytes a slot, which is what
@@ -113,6 +134,11 @@ class IdTable {
       if (slot.id == kNone) return kNone;
       if (slot.tag == tag && equal(slot.id)) return slot.id;
     }
+  }
+
+  /// Starts fetching the slot where a lookup of `hash` begins.
+  void Prefetch(uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Tag(hash) & (slots_.size() - 1)]);
   }
 
   /// Adds `id` under `hash`; the caller has made sure that its key is not there yet.
@@ -156,6 +182,63 @@ void CheckRoom(size_t count) {
     throw std::length_error("the design has more than 2147483646 pins, nodes, parts or nets");
   }
 }
+
+/// The set of references met so far. Short references are kept packed in the slot itself, so
+/// that a lookup among a few hundred thousand parts costs one cache line, not three (the slot,
+/// the reference's view and its text).
+class ReferenceTable {
+ public:
+  /// The id of `text`, whose Pack is `packed`, or kNone; `texts` holds the text of each id.
+  Id Find(uint64_t hash, uint64_t packed, std::string_view text,
+          const std::vector<std::string_view>& texts) const {
+    if (slots_.empty()) return kNone;
+    const auto tag = static_cast<uint32_t>(hash);
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = tag & mask;; at = (at + 1) & mask) {
+      const Slot& slot = slots_[at];
+      if (slot.id == kNone) return kNone;
+      if (slot.tag != tag || slot.packed != packed) continue;
+      if (packed != kLongText || texts[static_cast<size_t>(slot.id)] == text) return slot.id;
+    }
+  }
+
+  /// Starts fetching the slot where a lookup of `hash` begins.
+  void Prefetch(uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<uint32_t>(hash) & (slots_.size() - 1)]);
+  }
+
+  /// Adds `id`; the caller has made sure that its text is not there yet.
+  void Insert(uint64_t hash, uint64_t packed, Id id) {
+    if ((count_ + 1) * 10 > slots_.size() * 7) Grow();
+    Place(Slot{static_cast<uint32_t>(hash), id, packed});
+    ++count_;
+  }
+
+ private:
+  struct Slot {
+    uint32_t tag = 0;
+    Id id = kNone;
+    uint64_t packed = 0;
+  };
+
+  void Place(const Slot& slot) {
+    const size_t mask = slots_.size() - 1;
+    size_t at = slot.tag & mask;
+    while (slots_[at].id != kNone) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    for (const Slot& slot : old) {
+      if (slot.id != kNone) Place(slot);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
 
 struct LibPart {
   std::string_view lib;
@@ -210,7 +293,8 @@ struct DesignBuilder::State {
   // Every reference that a component or a node names, in the order first met.
   std::vector<std::string_view> ref_texts;
   std::vector<Id> ref_parts;  // kNone while no component lists the reference
-  IdTable ref_table;
+  ReferenceTable ref_table;
+  Id last_ref = kNone;  // nodes of one part often follow each other
 
   // The libsource of each listed part, beside design.parts.
   std::vector<std::string_view> part_libs;
@@ -249,18 +333,29 @@ struct DesignBuilder::State {
     return text == "~" ? std::string_view{} : Store(text);
   }
 
+  static uint64_t ReferenceHash(std::string_view text, uint64_t packed) {
+    return Mix(packed != kLongText ? packed : HashText(text));
+  }
+
   Id InternReference(std::string_view raw) {
     const std::string_view text = Clean(raw);
-    const uint64_t hash = HashText(text);
-    const Id found =
-        ref_table.Find(hash, [&](Id id) { return ref_texts[static_cast<size_t>(id)] == text; });
-    if (found != kNone) return found;
-    CheckRoom(ref_texts.size());
-    const auto id = static_cast<Id>(ref_texts.size());
-    ref_texts.push_back(design.texts.Store(text));
-    ref_parts.push_back(kNone);
-    ref_table.Insert(hash, id);
-    return id;
+    const uint64_t packed = Pack(text);
+    return InternReference(text, packed, ReferenceHash(text, packed));
+  }
+
+  /// The same for a text free of control characters, already packed and hashed.
+  Id InternReference(std::string_view text, uint64_t packed, uint64_t hash) {
+    if (last_ref != kNone && ref_texts[static_cast<size_t>(last_ref)] == text) return last_ref;
+    Id found = ref_table.Find(hash, packed, text, ref_texts);
+    if (found == kNone) {
+      CheckRoom(ref_texts.size());
+      found = static_cast<Id>(ref_texts.size());
+      ref_texts.push_back(design.texts.Store(text));
+      ref_parts.push_back(kNone);
+      ref_table.Insert(hash, packed, found);
+    }
+    last_ref = found;
+    return found;
   }
 
   void AddPinToCurrentNet(Id pin) {
@@ -274,6 +369,8 @@ struct DesignBuilder::State {
             Store(sheet.title),       Store(sheet.company),     Store(sheet.comments[0]),
             Store(sheet.comments[1]), Store(sheet.comments[2]), Store(sheet.comments[3])};
   }
+
+  void AddPin(Id ref, std::string_view number, uint64_t hash, const NodeRecord& node);
 
   std::vector<Id> ResolveLibParts() const;
   void ResolvePins(const std::vector<Id>& lib_part_of_part);
@@ -365,9 +462,55 @@ void DesignBuilder::AddNode(const NodeRecord& node) {
   if (s.current_net == kNone) return;
   const Id ref = s.InternReference(node.reference);
   const std::string_view number = State::Clean(node.pin, s.pin_scratch);
-  const uint64_t hash = HashPair(static_cast<uint64_t>(ref), number);
-  std::vector<Pin>& pins = s.design.pins;
-  const Id found = s.pin_table.Find(hash, [&](Id id) {
+  s.AddPin(ref, number, HashPair(static_cast<uint64_t>(ref), number), node);
+}
+
+void DesignBuilder::AddNodes(const NodeRecord* nodes, size_t count) {
+  State& s = *state_;
+  if (s.current_net == kNone) return;
+  // The tables are far larger than the cache in a large design, so each lookup waits for
+  // memory. A group of nodes goes through in stages, each stage fetching the slots that the
+  // next one needs for all nodes of the group, so that those waits overlap.
+  constexpr size_t kGroup = 16;
+  struct Lookup {
+    uint64_t packed;
+    uint64_t hash;
+    Id ref;
+  };
+  Lookup lookups[kGroup];
+  for (size_t first = 0; first < count; first += kGroup) {
+    const NodeRecord* group = nodes + first;
+    const size_t size = std::min(kGroup, count - first);
+    const bool plain = std::none_of(group, group + size, [](const NodeRecord& node) {
+      return std::any_of(node.reference.begin(), node.reference.end(), IsControl) ||
+             std::any_of(node.pin.begin(), node.pin.end(), IsControl);
+    });
+    if (!plain) {
+      for (size_t k = 0; k < size; ++k) AddNode(group[k]);
+      continue;
+    }
+    for (size_t k = 0; k < size; ++k) {
+      Lookup& lookup = lookups[k];
+      lookup.packed = Pack(group[k].reference);
+      lookup.hash = State::ReferenceHash(group[k].reference, lookup.packed);
+      s.ref_table.Prefetch(lookup.hash);
+    }
+    for (size_t k = 0; k < size; ++k) {
+      Lookup& lookup = lookups[k];
+      lookup.ref = s.InternReference(group[k].reference, lookup.packed, lookup.hash);
+      lookup.hash = HashPair(static_cast<uint64_t>(lookup.ref), group[k].pin);
+      s.pin_table.Prefetch(lookup.hash);
+    }
+    for (size_t k = 0; k < size; ++k) {
+      s.AddPin(lookups[k].ref, group[k].pin, lookups[k].hash, group[k]);
+    }
+  }
+}
+
+void DesignBuilder::State::AddPin(Id ref, std::string_view number, uint64_t hash,
+                                  const NodeRecord& node) {
+  std::vector<Pin>& pins = design.pins;
+  const Id found = pin_table.Find(hash, [&](Id id) {
     const Pin& pin = pins[static_cast<size_t>(id)];
     return pin.part == ref && pin.number == number;
   });
@@ -376,25 +519,25 @@ void DesignBuilder::AddNode(const NodeRecord& node) {
     const auto id = static_cast<Id>(pins.size());
     Pin pin;
     pin.part = ref;
-    pin.net = s.current_net;
-    pin.number = s.design.texts.Store(number);
-    pin.name = s.Store(node.pin_function);
+    pin.net = current_net;
+    pin.number = design.texts.Store(number);
+    pin.name = Store(node.pin_function);
     pin.type = PinTypeCode(node.pin_type);
     pins.push_back(pin);
-    s.pin_table.Insert(hash, id);
-    s.AddPinToCurrentNet(id);
+    pin_table.Insert(hash, id);
+    AddPinToCurrentNet(id);
     return;
   }
   Pin& pin = pins[static_cast<size_t>(found)];
-  if (pin.name.empty() && !node.pin_function.empty()) pin.name = s.Store(node.pin_function);
+  if (pin.name.empty() && !node.pin_function.empty()) pin.name = Store(node.pin_function);
   if (pin.type == kPinTypeNotGiven) pin.type = PinTypeCode(node.pin_type);
-  if (pin.net == s.current_net) return;  // listed twice in the same net
-  const auto [shared, added] = s.last_net_of_shared_pin.try_emplace(found, s.current_net);
+  if (pin.net == current_net) return;  // listed twice in the same net
+  const auto [shared, added] = last_net_of_shared_pin.try_emplace(found, current_net);
   if (!added) {
-    if (shared->second == s.current_net) return;
-    shared->second = s.current_net;
+    if (shared->second == current_net) return;
+    shared->second = current_net;
   }
-  s.AddPinToCurrentNet(found);
+  AddPinToCurrentNet(found);
 }
 
 std::vector<Id> DesignBuilder::State::ResolveLibParts() const {
@@ -536,7 +679,7 @@ Design DesignBuilder::Finish(std::vector<std::string>& warnings) {
   s.ResolvePins(s.ResolveLibParts());
   // The lookup tables are done with; give their memory back before the part pins need theirs.
   s.pin_table = IdTable();
-  s.ref_table = IdTable();
+  s.ref_table = ReferenceTable();
   s.last_net_of_shared_pin = {};
   s.NameNets();
   s.GatherPartPins();

@@ -55,6 +55,8 @@ class DesignBuilder {
   /// Starts a net; the nodes that follow belong to it.
   void BeginNet(int64_t code, std::string_view name);
   void AddNode(const NodeRecord& node);
+  /// The same as AddNode for each of `nodes[0, count)` in turn, only faster.
+  void AddNodes(const NodeRecord* nodes, size_t count);
 
   /// Resolves everything into the design. `warnings` receives one "WARNING: ..." line (without a
   /// line end) for each problem that the design has but that does not stop the run.

@@ -551,7 +551,7 @@ class Parser {
       case Context::kNet:
         if (!net_has_code_) return Fail(frame, "a net without (code ...)");
         builder_.BeginNet(net_code_, net_name_);
-        for (const NodeRecord& node : nodes_) builder_.AddNode(node);
+        builder_.AddNodes(nodes_.data(), nodes_.size());
         break;
       default:
         break;
