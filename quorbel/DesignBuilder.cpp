@@ -1,10 +1,14 @@
 #include "DesignBuilder.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -118,6 +122,55 @@ uint64_t HashPair(uint64_t first, std::string_view second) {
   return Mix(first) ^ HashShortText(second);
 }
 
+/// The slots of a hash table. A large table is asked to be backed by huge pages: its lookups land
+/// at random places, and with small pages nearly every one of them would miss the TLB as well as
+/// the cache.
+template <class Slot>
+class SlotArray {
+ public:
+  SlotArray() = default;
+  ~SlotArray() { Free(); }
+  SlotArray(SlotArray&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  SlotArray& operator=(SlotArray&& other) noexcept {
+    if (this != &other) {
+      Free();
+      data_ = std::exchange(other.data_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+  }
+
+  /// `size` empty slots; throws std::bad_alloc when memory runs out.
+  explicit SlotArray(size_t size) : size_(size) {
+    void* memory = ::mmap(nullptr, Bytes(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                          -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    if (Bytes() >= kHugePage) ::madvise(memory, Bytes(), MADV_HUGEPAGE);  // a hint only
+    data_ = static_cast<Slot*>(memory);
+    std::uninitialized_fill_n(data_, size_, Slot{});
+  }
+
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  Slot& operator[](size_t at) { return data_[at]; }
+  const Slot& operator[](size_t at) const { return data_[at]; }
+  const Slot* begin() const { return data_; }
+  const Slot* end() const { return data_ + size_; }
+
+ private:
+  static constexpr size_t kHugePage = size_t{2} << 20;
+  size_t Bytes() const { return size_ * sizeof(Slot); }
+  void Free() {
+    if (data_ != nullptr) ::munmap(data_, Bytes());
+    data_ = nullptr;
+    size_ = 0;
+  }
+
+  Slot* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 /// An open-addressing set of dense ids. The keys stay where their owner keeps them (views into
 /// the arena); the table holds only the id and 32 bits of hash, 8 bytes a slot, which is what
 /// lets ten million pins be looked up without a node per entry.
@@ -164,14 +217,14 @@ class IdTable {
   }
 
   void Grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    SlotArray<Slot> old = std::move(slots_);
+    slots_ = SlotArray<Slot>(old.empty() ? 16 : old.size() * 2);
     for (const Slot& slot : old) {
       if (slot.id != kNone) Place(slot.tag, slot.id);
     }
   }
 
-  std::vector<Slot> slots_;
+  SlotArray<Slot> slots_;
   size_t count_ = 0;
 };
 
@@ -229,14 +282,14 @@ class ReferenceTable {
   }
 
   void Grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    SlotArray<Slot> old = std::move(slots_);
+    slots_ = SlotArray<Slot>(old.empty() ? 1024 : old.size() * 2);
     for (const Slot& slot : old) {
       if (slot.id != kNone) Place(slot);
     }
   }
 
-  std::vector<Slot> slots_;
+  SlotArray<Slot> slots_;
   size_t count_ = 0;
 };
 
@@ -295,6 +348,7 @@ struct DesignBuilder::State {
   std::vector<Id> ref_parts;  // kNone while no component lists the reference
   ReferenceTable ref_table;
   Id last_ref = kNone;  // nodes of one part often follow each other
+  uint64_t last_ref_packed = 0;
 
   // The libsource of each listed part, beside design.parts.
   std::vector<std::string_view> part_libs;
@@ -345,7 +399,10 @@ struct DesignBuilder::State {
 
   /// The same for a text free of control characters, already packed and hashed.
   Id InternReference(std::string_view text, uint64_t packed, uint64_t hash) {
-    if (last_ref != kNone && ref_texts[static_cast<size_t>(last_ref)] == text) return last_ref;
+    if (last_ref != kNone && packed == last_ref_packed &&
+        (packed != kLongText || ref_texts[static_cast<size_t>(last_ref)] == text)) {
+      return last_ref;
+    }
     Id found = ref_table.Find(hash, packed, text, ref_texts);
     if (found == kNone) {
       CheckRoom(ref_texts.size());
@@ -355,13 +412,14 @@ struct DesignBuilder::State {
       ref_table.Insert(hash, packed, found);
     }
     last_ref = found;
+    last_ref_packed = packed;
     return found;
   }
 
-  void AddPinToCurrentNet(Id pin) {
+  void AddPinToNet(Id pin, Id net) {
     CheckRoom(design.net_nodes.size());
     design.net_nodes.push_back(pin);
-    ++design.nets[static_cast<size_t>(current_net)].node_count;
+    ++design.nets[static_cast<size_t>(net)].node_count;
   }
 
   std::array<std::string_view, kTitleSymbolCount> StoreTitle(const SheetRecord& sheet) {
@@ -370,7 +428,37 @@ struct DesignBuilder::State {
             Store(sheet.comments[1]), Store(sheet.comments[2]), Store(sheet.comments[3])};
   }
 
-  void AddPin(Id ref, std::string_view number, uint64_t hash, const NodeRecord& node);
+  // A node waits in `pending` for a few more nodes to arrive before its pin is looked up, so
+  // that the fetch of its slot, started when it arrived, has had time to complete. Nodes leave
+  // in the order they came, so pins and net nodes are numbered as without the wait.
+  struct PendingNode {
+    uint64_t hash;
+    Id ref;
+    Id net;
+    std::string_view number;  // in the arena already
+    std::string_view name;    // the pin function, in the arena already; empty when none
+    uint8_t type;
+  };
+  static constexpr size_t kPending = 32;
+  std::array<PendingNode, kPending> pending{};
+  size_t pending_first = 0;
+  size_t pending_count = 0;
+
+  void AddPin(Id ref, std::string_view number, uint64_t hash, const NodeRecord& node) {
+    pin_table.Prefetch(hash);
+    if (pending_count == kPending) ResolveNextPending();
+    pending[(pending_first + pending_count++) % kPending] =
+        PendingNode{hash,
+                    ref,
+                    current_net,
+                    design.texts.Store(number),
+                    Store(node.pin_function),
+                    PinTypeCode(node.pin_type)};
+  }
+  void ResolveNextPending();
+  void ResolvePending() {
+    while (pending_count > 0) ResolveNextPending();
+  }
 
   std::vector<Id> ResolveLibParts() const;
   void ResolvePins(const std::vector<Id>& lib_part_of_part);
@@ -443,8 +531,7 @@ void DesignBuilder::AddLibPin(std::string_view number, std::string_view name,
 void DesignBuilder::BeginNet(int64_t code, std::string_view name) {
   State& s = *state_;
   Net net;
-  net.code = code;
-  net.first_node = static_cast<uint32_t>(s.design.net_nodes.size());
+  net.code = code;  // first_node is set at Finish, when the pending nodes are all in
   if (IsSelfNamed(name)) {
     // Named at Finish, when the pin count is known; an empty name marks the net until then.
     net.kind = name.starts_with("unconnected-(") ? 'U' : '?';
@@ -499,7 +586,6 @@ void DesignBuilder::AddNodes(const NodeRecord* nodes, size_t count) {
       Lookup& lookup = lookups[k];
       lookup.ref = s.InternReference(group[k].reference, lookup.packed, lookup.hash);
       lookup.hash = HashPair(static_cast<uint64_t>(lookup.ref), group[k].pin);
-      s.pin_table.Prefetch(lookup.hash);
     }
     for (size_t k = 0; k < size; ++k) {
       s.AddPin(lookups[k].ref, group[k].pin, lookups[k].hash, group[k]);
@@ -507,37 +593,39 @@ void DesignBuilder::AddNodes(const NodeRecord* nodes, size_t count) {
   }
 }
 
-void DesignBuilder::State::AddPin(Id ref, std::string_view number, uint64_t hash,
-                                  const NodeRecord& node) {
+void DesignBuilder::State::ResolveNextPending() {
+  const PendingNode node = pending[pending_first];
+  pending_first = (pending_first + 1) % kPending;
+  --pending_count;
   std::vector<Pin>& pins = design.pins;
-  const Id found = pin_table.Find(hash, [&](Id id) {
+  const Id found = pin_table.Find(node.hash, [&](Id id) {
     const Pin& pin = pins[static_cast<size_t>(id)];
-    return pin.part == ref && pin.number == number;
+    return pin.part == node.ref && pin.number == node.number;
   });
   if (found == kNone) {
     CheckRoom(pins.size());
     const auto id = static_cast<Id>(pins.size());
     Pin pin;
-    pin.part = ref;
-    pin.net = current_net;
-    pin.number = design.texts.Store(number);
-    pin.name = Store(node.pin_function);
-    pin.type = PinTypeCode(node.pin_type);
+    pin.part = node.ref;
+    pin.net = node.net;
+    pin.number = node.number;
+    pin.name = node.name;
+    pin.type = node.type;
     pins.push_back(pin);
-    pin_table.Insert(hash, id);
-    AddPinToCurrentNet(id);
+    pin_table.Insert(node.hash, id);
+    AddPinToNet(id, node.net);
     return;
   }
   Pin& pin = pins[static_cast<size_t>(found)];
-  if (pin.name.empty() && !node.pin_function.empty()) pin.name = Store(node.pin_function);
-  if (pin.type == kPinTypeNotGiven) pin.type = PinTypeCode(node.pin_type);
-  if (pin.net == current_net) return;  // listed twice in the same net
-  const auto [shared, added] = last_net_of_shared_pin.try_emplace(found, current_net);
+  if (pin.name.empty()) pin.name = node.name;
+  if (pin.type == kPinTypeNotGiven) pin.type = node.type;
+  if (pin.net == node.net) return;  // listed twice in the same net
+  const auto [shared, added] = last_net_of_shared_pin.try_emplace(found, node.net);
   if (!added) {
-    if (shared->second == current_net) return;
-    shared->second = current_net;
+    if (shared->second == node.net) return;
+    shared->second = node.net;
   }
-  AddPinToCurrentNet(found);
+  AddPinToNet(found, node.net);
 }
 
 std::vector<Id> DesignBuilder::State::ResolveLibParts() const {
@@ -674,6 +762,13 @@ Design DesignBuilder::Finish(std::vector<std::string>& warnings) {
     s.design.parts.push_back(part);
     warnings.push_back("WARNING: Part '" + std::string(part.reference) +
                        "' is not in the component list");
+  }
+
+  s.ResolvePending();
+  uint32_t first_node = 0;
+  for (Net& net : s.design.nets) {
+    net.first_node = first_node;
+    first_node += net.node_count;
   }
 
   s.ResolvePins(s.ResolveLibParts());
