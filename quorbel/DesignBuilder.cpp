@@ -122,17 +122,17 @@ uint64_t HashPair(uint64_t first, std::string_view second) {
   return Mix(first) ^ HashShortText(second);
 }
 
-/// The slots of a hash table. A large table is asked to be backed by huge pages: its lookups land
-/// at random places, and with small pages nearly every one of them would miss the TLB as well as
-/// the cache.
+/// A fixed-size array that is reached at random places, such as the slots of a hash table. A
+/// large one is asked to be backed by huge pages: with small pages nearly every access to it would
+/// miss the TLB as well as the cache.
 template <class Slot>
-class SlotArray {
+class LargeArray {
  public:
-  SlotArray() = default;
-  ~SlotArray() { Free(); }
-  SlotArray(SlotArray&& other) noexcept
+  LargeArray() = default;
+  ~LargeArray() { Free(); }
+  LargeArray(LargeArray&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-  SlotArray& operator=(SlotArray&& other) noexcept {
+  LargeArray& operator=(LargeArray&& other) noexcept {
     if (this != &other) {
       Free();
       data_ = std::exchange(other.data_, nullptr);
@@ -141,8 +141,9 @@ class SlotArray {
     return *this;
   }
 
-  /// `size` empty slots; throws std::bad_alloc when memory runs out.
-  explicit SlotArray(size_t size) : size_(size) {
+  /// `size` default slots; throws std::bad_alloc when memory runs out.
+  explicit LargeArray(size_t size) : size_(size) {
+    if (size == 0) return;
     void* memory = ::mmap(nullptr, Bytes(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                           -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
@@ -155,6 +156,7 @@ class SlotArray {
   size_t size() const { return size_; }
   Slot& operator[](size_t at) { return data_[at]; }
   const Slot& operator[](size_t at) const { return data_[at]; }
+  Slot* data() { return data_; }
   const Slot* begin() const { return data_; }
   const Slot* end() const { return data_ + size_; }
 
@@ -217,14 +219,14 @@ class IdTable {
   }
 
   void Grow() {
-    SlotArray<Slot> old = std::move(slots_);
-    slots_ = SlotArray<Slot>(old.empty() ? 16 : old.size() * 2);
+    LargeArray<Slot> old = std::move(slots_);
+    slots_ = LargeArray<Slot>(old.empty() ? 16 : old.size() * 2);
     for (const Slot& slot : old) {
       if (slot.id != kNone) Place(slot.tag, slot.id);
     }
   }
 
-  SlotArray<Slot> slots_;
+  LargeArray<Slot> slots_;
   size_t count_ = 0;
 };
 
@@ -282,14 +284,14 @@ class ReferenceTable {
   }
 
   void Grow() {
-    SlotArray<Slot> old = std::move(slots_);
-    slots_ = SlotArray<Slot>(old.empty() ? 1024 : old.size() * 2);
+    LargeArray<Slot> old = std::move(slots_);
+    slots_ = LargeArray<Slot>(old.empty() ? 1024 : old.size() * 2);
     for (const Slot& slot : old) {
       if (slot.id != kNone) Place(slot);
     }
   }
 
-  SlotArray<Slot> slots_;
+  LargeArray<Slot> slots_;
   size_t count_ = 0;
 };
 
@@ -307,24 +309,45 @@ struct LibPin {
   uint8_t type = kPinTypeUnmapped;
 };
 
-void SortPinsOfPart(const std::vector<Pin>& pins, Id* first, Id* last) {
-  const auto before = [&pins](Id a, Id b) {
-    return NaturalCompare(pins[static_cast<size_t>(a)].number,
-                          pins[static_cast<size_t>(b)].number) < 0;
-  };
-  // A part without pins may have no storage at all behind it (null first and last).
+/// A pin with a copy of its number when that is short, which nearly every pin number is, so
+/// that sorting a part compares texts at hand instead of fetching each one from the arena.
+struct PinKey {
+  const char* long_text;  // the number's text when longer than short_text, else null
+  uint32_t length;
+  Id pin;
+  char short_text[8];
+
+  PinKey() = default;
+  PinKey(std::string_view number, Id id)
+      : long_text(number.size() > sizeof short_text ? number.data() : nullptr),
+        length(static_cast<uint32_t>(number.size())),
+        pin(id) {
+    if (long_text == nullptr && !number.empty()) {
+      std::memcpy(short_text, number.data(), number.size());
+    }
+  }
+  std::string_view Number() const {
+    return {long_text != nullptr ? long_text : short_text, length};
+  }
+};
+
+/// Sorts the keys of one part by the natural order of their numbers, keeping equal ones in order.
+void SortPinsOfPart(PinKey* first, PinKey* last) {
   if (last - first < 2) return;
+  const auto before = [](const PinKey& a, const PinKey& b) {
+    return NaturalCompare(a.Number(), b.Number()) < 0;
+  };
   // Most parts have a handful of pins, often already in order: an insertion sort needs no buffer
   // there, where std::stable_sort would allocate one per part.
   if (last - first <= 32) {
-    for (Id* next = first + 1; next < last; ++next) {
-      const Id pin = *next;
-      Id* at = next;
-      while (at > first && before(pin, at[-1])) {
+    for (PinKey* next = first + 1; next < last; ++next) {
+      const PinKey key = *next;
+      PinKey* at = next;
+      while (at > first && before(key, at[-1])) {
         *at = at[-1];
         --at;
       }
-      *at = pin;
+      *at = key;
     }
     return;
   }
@@ -723,25 +746,31 @@ void DesignBuilder::State::NameNets() {
 }
 
 void DesignBuilder::State::GatherPartPins() {
+  // The counts and fill cursors live in an array of their own, small enough for the cache,
+  // rather than in the parts, which the pins reach in no particular order.
   std::vector<Part>& parts = design.parts;
-  for (const Pin& pin : design.pins) ++parts[static_cast<size_t>(pin.part)].pin_count;
-  uint32_t next = 0;
-  for (Part& part : parts) {
-    part.first_pin = next;
-    next += part.pin_count;
+  const std::vector<Pin>& pins = design.pins;
+  std::vector<uint32_t> next(parts.size() + 1, 0);
+  for (const Pin& pin : pins) ++next[static_cast<size_t>(pin.part) + 1];
+  for (size_t p = 0; p < parts.size(); ++p) {
+    next[p + 1] += next[p];
+    parts[p].first_pin = next[p];
+    parts[p].pin_count = next[p + 1] - next[p];
   }
-  // Filling in pin id order keeps the pins of each part in the order met, which the stable sort
-  // below keeps for numbers that compare equal. pin_count counts up again as the fill cursor.
-  design.part_pins.assign(design.pins.size(), kNone);
-  for (Part& part : parts) part.pin_count = 0;
-  for (size_t i = 0; i < design.pins.size(); ++i) {
-    Part& part = parts[static_cast<size_t>(design.pins[i].part)];
-    design.part_pins[part.first_pin + part.pin_count++] = static_cast<Id>(i);
+  // The pins are read once, in order, along with their numbers, which the arena holds in the
+  // same order. Filling in pin id order keeps the pins of each part in the order met, which the
+  // stable sort below keeps for numbers that compare equal.
+  LargeArray<PinKey> keys(pins.size());
+  for (size_t i = 0; i < pins.size(); ++i) {
+    keys[next[static_cast<size_t>(pins[i].part)]++] = PinKey(pins[i].number, static_cast<Id>(i));
   }
+  next = {};
   for (const Part& part : parts) {
-    Id* first = design.part_pins.data() + part.first_pin;
-    SortPinsOfPart(design.pins, first, first + part.pin_count);
+    PinKey* first = keys.data() + part.first_pin;
+    SortPinsOfPart(first, first + part.pin_count);
   }
+  design.part_pins.resize(pins.size());
+  for (size_t i = 0; i < keys.size(); ++i) design.part_pins[i] = keys[i].pin;
 }
 
 Design DesignBuilder::Finish(std::vector<std::string>& warnings) {
