@@ -568,29 +568,25 @@ class Parser {
     size_t begin = i + 1;
     size_t j = begin;
     for (;;) {
-      uint8_t cls;
       j = SkipQuotedPlain(p, j, n);
-      cls = kQuotedClass[Byte(p[j])];
-      if (cls == kLineEnd) {
+      const char c = p[j];
+      if (c == '"') {
+        atom = std::string_view(p + begin, j - begin);
+        i = j + 1;
+        return true;
+      }
+      if (c == '\\') break;
+      if (c == '\n') {
         ++line_;
         line_start_ = j + 1;
-      } else if (cls == kQuotedNul) {
-        if (j == n) {
-          const bool more = More(i);
-          p = p_;
-          n = n_;
-          if (more) continue;
-          return Fail(quote_line, quote_column, "unterminated quoted text");
-        }
-      } else {
-        break;
+      } else if (j == n) {  // the NUL after the bytes held
+        const bool more = More(i);
+        p = p_;
+        n = n_;
+        if (more) continue;
+        return Fail(quote_line, quote_column, "unterminated quoted text");
       }
       ++j;
-    }
-    if (p[j] == '"') {
-      atom = std::string_view(p + begin, j - begin);
-      i = j + 1;
-      return true;
     }
     // From the first backslash on, the atom is rewritten over itself.
     size_t out = j;
