@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,12 +52,11 @@ class File {
   int fd_;
 };
 
-// An S-expression netlist as the reader takes it in. Anonymous memory comes zeroed, which gives
-// the NUL the reader wants after the text, and a large buffer may be backed by huge pages, which
-// makes loading a large netlist several times cheaper than faulting it in page by page. The file
-// is read a block at a time as the reader needs it, so each block is parsed while it is still in
-// the cache, and the memory of the text the reader is done with goes back to the system at once:
-// the text and the design it turns into never have to fit in memory side by side.
+// An S-expression netlist as the reader takes it in: the file is read a block at a time as the
+// reader needs it, into a buffer that holds only what the reader has yet to finish with. Moving
+// that remainder to the front of the buffer before each read keeps the buffer small, so that
+// the same memory, still in the cache, takes every block: the text and the design it turns into
+// never have to fit in memory side by side, and no page is faulted in and zeroed per block.
 class StreamedText final : public SexprInput {
  public:
   explicit StreamedText(File& file) : file_(file) {}
@@ -71,7 +69,8 @@ class StreamedText final : public SexprInput {
   /// Room for the bytes after the text, keeping the final NUL.
   size_t room() const { return capacity_ - size - 1; }
 
-  /// Makes room for at least `count` more bytes; false when memory runs out.
+  /// Makes room for at least `count` more bytes; false when memory runs out. Anonymous memory
+  /// comes zeroed, which gives the NUL the reader wants after the text.
   bool Reserve(size_t count) {
     if (data != nullptr && count <= room()) return true;
     size_t capacity = std::max(size + count + 1, capacity_ * 2);
@@ -83,27 +82,40 @@ class StreamedText final : public SexprInput {
     if (capacity >= 2 * kHugePage) ::madvise(memory, capacity, MADV_HUGEPAGE);  // a hint only
     data = static_cast<char*>(memory);
     capacity_ = capacity;
+
     return true;
   }
 
   void Append(std::string_view bytes) {
     std::memcpy(data + size, bytes.data(), bytes.size());
     size += bytes.size();
+    data[size] = '\0';
   }
 
   bool ReadMore(size_t keep_from) override {
-    Release(keep_from);
-    if (room() == 0 && !Reserve(kReadBlock)) {
+    dropped = 0;
+    if (Crowded() && keep_from > 0) {
+      std::memmove(data, data + keep_from, size - keep_from);
+      size -= keep_from;
+      dropped = keep_from;
+      Shrink();
+    }
+    // Growing whenever the bytes kept fill half the buffer bounds the bytes moved above by the
+    // bytes read.
+    if (Crowded() && !Reserve(std::max(kReadBlock, size))) {
+      data[size] = '\0';
       error = "not enough memory to read the file";
       return false;
     }
     const ssize_t got = file_.ReadSome(data + size, std::min(room(), kReadBlock));
+    const size_t added = got > 0 ? static_cast<size_t>(got) : 0;
+    size += added;
+    data[size] = '\0';
     if (got < 0) {
       error = std::string("cannot read: ") + std::strerror(errno);
       return false;
     }
-    size += static_cast<size_t>(got);
-    return got > 0;
+    return added > 0;
   }
 
  private:
@@ -111,17 +123,20 @@ class StreamedText final : public SexprInput {
   static constexpr size_t kHugePage = size_t{2} << 20;
   static constexpr size_t kReadBlock = 256 * 1024;
 
-  // Gives back the whole huge pages below `keep_from`; reading them again would give zeros.
-  void Release(size_t keep_from) {
-    const size_t to = keep_from / kHugePage * kHugePage;
-    if (to < released_ + 2 * kHugePage) return;
-    ::madvise(data + released_, to - released_, MADV_DONTNEED);
-    released_ = to;
+  bool Crowded() const { return room() < kReadBlock || size > capacity_ / 2; }
+
+  // Once a long record has been read, the buffer it needed goes back to the system, which the
+  // design is about to need.
+  void Shrink() {
+    const size_t wanted = std::max(4 * size, 4 * kReadBlock) / kPage * kPage;
+    if (capacity_ < 4 * wanted) return;
+    void* memory = ::mremap(data, capacity_, wanted, 0);
+    if (memory == MAP_FAILED) return;  // keep the larger buffer
+    capacity_ = wanted;
   }
 
   File& file_;
   size_t capacity_ = 0;
-  size_t released_ = 0;
 };
 
 ReadError Failure(const std::string& path, std::string what) {
@@ -154,13 +169,10 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
   if (first >= head.size()) return Failure(path, "the file is empty");
 
   if (head[first] == '(') {
-    struct stat info {};
-    size_t expected = head.size() + kBlockSize;
-    if (::fstat(file.fd(), &info) == 0 && static_cast<size_t>(info.st_size) >= head.size()) {
-      expected = static_cast<size_t>(info.st_size) + 1;  // the extra byte sees the end at once
-    }
     StreamedText text(file);
-    if (!text.Reserve(expected)) return Failure(path, "not enough memory to read the file");
+    if (!text.Reserve(head.size() + kBlockSize)) {
+      return Failure(path, "not enough memory to read the file");
+    }
     text.Append(head);
     head = std::string();
     return ReadSexprNetlist(text, path, builder);

@@ -200,6 +200,8 @@ class Parser {
         const bool more = More(begin);
         p = p_;
         n = n_;
+        begin -= shift_;
+        at -= shift_;
         if (!more) break;
       }
       return std::string_view(p + begin, at - begin);
@@ -211,13 +213,14 @@ class Parser {
         if (cls == kBlank) continue;
         if (cls != kNewline) break;
         ++line_;
-        line_start_ = i + 1;
+        line_start_ = base_ + i + 1;
         i = SkipSpaces(p, i + 1, n) - 1;
       }
       if (cls == kNul && i == n) {
         const bool more = More(i);
         p = p_;
         n = n_;
+        i -= shift_;
         if (more) continue;
         break;
       }
@@ -255,15 +258,18 @@ class Parser {
   }
 
  private:
-  int64_t Column(size_t i) const { return static_cast<int64_t>(i - line_start_) + 1; }
+  int64_t Column(size_t i) const { return static_cast<int64_t>(base_ + i - line_start_) + 1; }
 
   // Asks the input for more text when the bytes held run out at the atom or gap that starts at
   // `token_begin`. Every view a pending record holds lies in its list, which starts at depth 3
-  // (export, its section, the record), so the text before that list is done with.
+  // (export, its section, the record), so the text before that list is done with. The input may
+  // drop those bytes: then every index into the text moves down by shift_, which the callers
+  // apply to the indices they hold.
   bool More(size_t token_begin) {
+    shift_ = 0;
     if (input_ == nullptr || failed_read_) return false;
     size_t keep_from = token_begin;
-    if (depth_ >= 3) keep_from = std::min(keep_from, frames_[2].offset);
+    if (depth_ >= 3) keep_from = std::min(keep_from, frames_[2].offset - base_);
     char* const old_data = p_;
     const size_t old_size = n_;
     const bool more = input_->ReadMore(keep_from);
@@ -272,16 +278,21 @@ class Parser {
       failed_read_ = true;
       return false;
     }
-    if (input_->data != old_data) Rebase(old_data, old_size, input_->data);
+    shift_ = input_->dropped;
+    base_ += shift_;
+    if (input_->data != old_data || shift_ != 0) {
+      Rebase(old_data + shift_, old_size - shift_, input_->data);
+    }
     p_ = input_->data;
     n_ = input_->size;
-    return more && n_ > old_size;
+    return more && n_ > old_size - shift_;
   }
 
-  // Points the views of the pending records at the text's new place after it moved.
-  void Rebase(const char* old_data, size_t old_size, char* new_data) {
+  // Points the views of the pending records, which all lie in the `size` bytes that were at
+  // `old_data`, at the place that those bytes have now.
+  void Rebase(const char* old_data, size_t size, char* new_data) {
     auto fix = [&](std::string_view& view) {
-      if (view.data() >= old_data && view.data() <= old_data + old_size) {
+      if (view.data() >= old_data && view.data() <= old_data + size) {
         view = std::string_view(new_data + (view.data() - old_data), view.size());
       }
     };
@@ -336,7 +347,7 @@ class Parser {
     }
     Frame& frame = frames_[depth_++];
     frame = Frame{};
-    frame.offset = i;
+    frame.offset = base_ + i;
     frame.line = line_;
     frame.column = Column(i);
     return true;
@@ -578,11 +589,14 @@ class Parser {
       if (c == '\\') break;
       if (c == '\n') {
         ++line_;
-        line_start_ = j + 1;
+        line_start_ = base_ + j + 1;
       } else if (j == n) {  // the NUL after the bytes held
         const bool more = More(i);
         p = p_;
         n = n_;
+        i -= shift_;
+        begin -= shift_;
+        j -= shift_;
         if (more) continue;
         return Fail(quote_line, quote_column, "unterminated quoted text");
       }
@@ -595,6 +609,10 @@ class Parser {
         const bool more = More(i);
         p = p_;
         n = n_;
+        i -= shift_;
+        begin -= shift_;
+        j -= shift_;
+        out -= shift_;
         if (!more) return Fail(quote_line, quote_column, "unterminated quoted text");
       }
       char c = p[j];
@@ -603,6 +621,10 @@ class Parser {
         More(i);
         p = p_;
         n = n_;
+        i -= shift_;
+        begin -= shift_;
+        j -= shift_;
+        out -= shift_;
       }
       if (c == '\\' && j + 1 < n) {
         char unescaped = 0;
@@ -622,7 +644,7 @@ class Parser {
       }
       if (c == '\n') {
         ++line_;
-        line_start_ = j + 1;
+        line_start_ = base_ + j + 1;
       }
       p[out++] = c;
       ++j;
@@ -640,7 +662,9 @@ class Parser {
   ReadError error_;
 
   int64_t line_ = 1;
-  size_t line_start_ = 0;
+  size_t line_start_ = 0;  // as an offset in the whole text
+  size_t base_ = 0;        // the offset in the whole text of p_[0]
+  size_t shift_ = 0;       // how far the last More moved the bytes held down
   std::vector<Frame> frames_;
   int depth_ = 0;
   bool finished_ = false;

@@ -18,12 +18,14 @@ ReadError ReadSexprNetlist(char* text, size_t size, const std::string& file,
 class SexprInput {
  public:
   /// Reads more of the file after the `size` bytes held. The bytes before `keep_from` are not
-  /// looked at again, so their memory may be given back; `data` may move. Gives false at the end
-  /// of the file, and when reading fails, which sets `error`.
+  /// looked at again, so the input may drop them, moving the rest down by `dropped` bytes; `data`
+  /// may move too. Gives false at the end of the file, and when reading fails, which sets
+  /// `error`.
   virtual bool ReadMore(size_t keep_from) = 0;
 
   char* data = nullptr;
   size_t size = 0;
+  size_t dropped = 0;  ///< by the last ReadMore
   std::string error;
 
  protected:
