@@ -45,28 +45,46 @@ uint8_t PinTypeCode(std::string_view type) {
       EqualsIgnoringCase(type.substr(type.size() - kNoConnectSuffix.size()), kNoConnectSuffix)) {
     type.remove_suffix(kNoConnectSuffix.size());
   }
-  struct Word {
-    std::string_view word;
-    uint8_t code;
-  };
-  static constexpr Word kWords[] = {
-      {"input", kPinInput},
-      {"bidirectional", kPinBidirectional},
-      {"bidi", kPinBidirectional},
-      {"output", kPinOutput},
-      {"open_collector", kPinOpenCollector},
-      {"opencol", kPinOpenCollector},
-      {"passive", kPinPassive},
-      {"tri_state", kPinTriState},
-      {"3state", kPinTriState},
-      {"open_emitter", kPinOpenEmitter},
-      {"openem", kPinOpenEmitter},
-      {"power_in", kPinPower},
-      {"power_out", kPinPower},
-      {"power", kPinPower},
-  };
-  for (const Word& word : kWords) {
-    if (EqualsIgnoringCase(type, word.word)) return word.code;
+  // Called for every node: the text is lowered once and told apart by its length first.
+  char lowered[16];
+  if (type.size() > sizeof lowered) return kPinTypeUnmapped;
+  for (size_t i = 0; i < type.size(); ++i) lowered[i] = ToLower(type[i]);
+  const std::string_view word(lowered, type.size());
+  switch (word.size()) {
+    case 4:
+      if (word == "bidi") return kPinBidirectional;
+      break;
+    case 5:
+      if (word == "input") return kPinInput;
+      if (word == "power") return kPinPower;
+      break;
+    case 6:
+      if (word == "output") return kPinOutput;
+      if (word == "3state") return kPinTriState;
+      if (word == "openem") return kPinOpenEmitter;
+      break;
+    case 7:
+      if (word == "passive") return kPinPassive;
+      if (word == "opencol") return kPinOpenCollector;
+      break;
+    case 8:
+      if (word == "power_in") return kPinPower;
+      break;
+    case 9:
+      if (word == "tri_state") return kPinTriState;
+      if (word == "power_out") return kPinPower;
+      break;
+    case 12:
+      if (word == "open_emitter") return kPinOpenEmitter;
+      break;
+    case 13:
+      if (word == "bidirectional") return kPinBidirectional;
+      break;
+    case 14:
+      if (word == "open_collector") return kPinOpenCollector;
+      break;
+    default:
+      break;
   }
   return kPinTypeUnmapped;
 }
