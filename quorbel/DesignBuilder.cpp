@@ -214,6 +214,13 @@ class IdTable {
     if (!slots_.empty()) __builtin_prefetch(&slots_[Tag(hash) & (slots_.size() - 1)]);
   }
 
+  /// Makes room for `count` ids at once, sparing the rehashing of growing towards them.
+  void Reserve(size_t count) {
+    size_t slots = 16;
+    while (count * 10 > slots * 7) slots *= 2;
+    while (slots_.size() < slots) Grow();
+  }
+
   /// Adds `id` under `hash`; the caller has made sure that its key is not there yet.
   void Insert(uint64_t hash, Id id) {
     if ((count_ + 1) * 10 > slots_.size() * 7) Grow();
@@ -510,6 +517,18 @@ struct DesignBuilder::State {
 DesignBuilder::DesignBuilder() : state_(std::make_unique<State>()) {}
 
 DesignBuilder::~DesignBuilder() = default;
+
+void DesignBuilder::ExpectFileSize(size_t bytes) {
+  // Every pin of a KiCad netlist takes a node line of some 60 bytes and its share of the
+  // component and library lists, well over 200 bytes a pin in all; the lower bound of 128 sizes
+  // the pin vectors (reserved address space costs nothing until it is used) and a quarter of it,
+  // more cautiously, the table of pins, which is filled at random and so is resident at once.
+  State& s = *state_;
+  const size_t pins = bytes / 128;
+  s.design.pins.reserve(pins);
+  s.design.net_nodes.reserve(pins);
+  s.pin_table.Reserve(bytes / 512);
+}
 
 void DesignBuilder::AddSheet(const SheetRecord& sheet) {
   State& s = *state_;

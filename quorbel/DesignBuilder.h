@@ -46,6 +46,9 @@ class DesignBuilder {
   DesignBuilder(const DesignBuilder&) = delete;
   DesignBuilder& operator=(const DesignBuilder&) = delete;
 
+  /// Tells the size of the netlist file, from which the builder sizes its storage up front.
+  void ExpectFileSize(size_t bytes);
+
   void AddSheet(const SheetRecord& sheet);
   void AddComponent(const ComponentRecord& component);
   /// Starts a library part; the aliases and pins that follow belong to it.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -167,6 +168,10 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
     if (first < head.size() || got == 0) break;
   }
   if (first >= head.size()) return Failure(path, "the file is empty");
+  struct stat info {};
+  if (::fstat(file.fd(), &info) == 0 && info.st_size > 0) {
+    builder.ExpectFileSize(static_cast<size_t>(info.st_size));
+  }
 
   if (head[first] == '(') {
     StreamedText text(file);
