@@ -524,10 +524,14 @@ void DesignBuilder::ExpectFileSize(size_t bytes) {
   // the pin vectors (reserved address space costs nothing until it is used) and a quarter of it,
   // more cautiously, the table of pins, which is filled at random and so is resident at once.
   State& s = *state_;
-  const size_t pins = bytes / 128;
-  s.design.pins.reserve(pins);
-  s.design.net_nodes.reserve(pins);
-  s.pin_table.Reserve(bytes / 512);
+  const size_t pins = std::min<size_t>(bytes / 128, std::numeric_limits<Id>::max());
+  try {
+    s.design.pins.reserve(pins);
+    s.design.net_nodes.reserve(pins);
+    s.pin_table.Reserve(pins / 4);
+  } catch (const std::bad_alloc&) {
+    // Only a hint: where the system refuses that much room, the storage grows as it fills.
+  }
 }
 
 void DesignBuilder::AddSheet(const SheetRecord& sheet) {
