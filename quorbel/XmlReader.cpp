@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,8 @@ struct XmlReader::Impl {
       self.Start(name, attributes);
     } catch (const std::bad_alloc&) {
       self.FailHere("out of memory");
+    } catch (const std::length_error& error) {  // a design too large for 32-bit ids
+      self.FailHere(error.what());
     }
   }
   static void OnEnd(void* user, const char* /*name*/) {
@@ -210,6 +213,8 @@ struct XmlReader::Impl {
       self.End();
     } catch (const std::bad_alloc&) {
       self.FailHere("out of memory");
+    } catch (const std::length_error& error) {
+      self.FailHere(error.what());
     }
   }
   static void OnText(void* user, const char* text, int length) {
