@@ -40,33 +40,15 @@ std::string ProgramFolder() {
   }
 }
 
-// Where the library may be: beside the program (an installation that keeps both in one
-// folder), else in ../lib (the build tree and `cmake --install` alike).
-std::vector<std::string> LibraryCandidates() {
-  const std::string folder = ProgramFolder();
-  if (folder.empty()) return {kLibraryName};  // the loader's own search path is all we have
-  std::vector<std::string> candidates{folder + "/" + kLibraryName};
-  const std::size_t slash = folder.rfind('/');
-  const std::string parent = slash == std::string::npos ? std::string() : folder.substr(0, slash);
-  candidates.push_back(parent + "/lib/" + kLibraryName);
-  return candidates;
-}
-
 void* Library() {
   static void* library = nullptr;
   if (library != nullptr) return library;
   std::string reasons;
-  for (const std::string& candidate : LibraryCandidates()) {
-    library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library != nullptr) return library;
-    const char* error = dlerror();
-    std::string reason = error != nullptr ? error : "unknown reason";
-    // The loader names the file itself for most failures; add it where it does not.
-    if (reason.compare(0, candidate.size(), candidate) != 0) reason = candidate + ": " + reason;
-    if (!reasons.empty()) reasons += "; ";
-    reasons += reason;
+  library = OpenProgramLibrary(kLibraryName, reasons);
+  if (library == nullptr) {
+    StopForLibrary(std::string("cannot load ") + kLibraryName + ": " + reasons);
   }
-  StopForLibrary(std::string("cannot load ") + kLibraryName + ": " + reasons);
+  return library;
 }
 
 void* Operation(const char* name) {
@@ -99,6 +81,31 @@ bool NeedsQuotes(const std::string& argument) {
 }
 
 }  // namespace
+
+void* OpenProgramLibrary(const char* file_name, std::string& reasons) {
+  // Beside the program (an installation that keeps all in one folder), else in ../lib (the
+  // build tree and `cmake --install` alike).
+  std::vector<std::string> candidates;
+  const std::string folder = ProgramFolder();
+  if (folder.empty()) {
+    candidates.push_back(file_name);  // the loader's own search path is all there is
+  } else {
+    candidates.push_back(folder + "/" + file_name);
+    const std::size_t slash = folder.rfind('/');
+    const std::string parent = slash == std::string::npos ? std::string() : folder.substr(0, slash);
+    candidates.push_back(parent + "/lib/" + file_name);
+  }
+  for (const std::string& candidate : candidates) {
+    if (void* library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
+    const char* error = dlerror();
+    std::string reason = error != nullptr ? error : "unknown reason";
+    // The loader names the file itself for most failures; add it where it does not.
+    if (reason.compare(0, candidate.size(), candidate) != 0) reason = candidate + ": " + reason;
+    if (!reasons.empty()) reasons += "; ";
+    reasons += reason;
+  }
+  return nullptr;
+}
 
 namespace quorbel {
 

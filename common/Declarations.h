@@ -63,6 +63,11 @@ struct FormatHooks {
   void (*EndNetlist)();
 };
 
+/// Opens the shared library `file_name` from where the programs keep their libraries: beside
+/// the running program, else in its ../lib. Null when it cannot, with the loader's reasons
+/// appended to `reasons`.
+void* OpenProgramLibrary(const char* file_name, std::string& reasons);
+
 /// The hooks of the program's format module, defined by each program.
 extern const FormatHooks kFormatHooks;
 

@@ -1,13 +1,11 @@
 #include "Form1.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "Declarations.h"
 
@@ -142,51 +140,19 @@ bool AskYesNo(const char* prompt) {
 // the toolkit into the program would make every run on the terminal pay for resolving it.
 constexpr char kQtModuleName[] = "libnetlister-form1-qt.so";
 
-// The folder of the running program, without its trailing slash; empty when unknown.
-std::string ProgramFolder() {
-  std::vector<char> path(4096);
-  for (;;) {
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    if (length < 0) return {};
-    if (static_cast<std::size_t>(length) < path.size()) {
-      const std::string exe(path.data(), static_cast<std::size_t>(length));
-      const std::size_t slash = exe.rfind('/');
-      return slash == std::string::npos ? std::string() : exe.substr(0, slash);
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
 // The module's entry, or null with the loader's reasons in `reasons`. It is looked for where
 // libquorbel.so is: beside the program, else in ../lib.
 Form1QtModuleEntry LoadQtModule(std::string& reasons) {
-  std::vector<std::string> candidates;
-  const std::string folder = ProgramFolder();
-  if (folder.empty()) {
-    candidates.push_back(kQtModuleName);
-  } else {
-    candidates.push_back(folder + "/" + kQtModuleName);
-    const std::size_t slash = folder.rfind('/');
-    candidates.push_back((slash == std::string::npos ? std::string() : folder.substr(0, slash)) +
-                         "/lib/" + kQtModuleName);
+  // Never closed: the toolkit does not support being unloaded.
+  void* module = OpenProgramLibrary(kQtModuleName, reasons);
+  if (module == nullptr) return nullptr;
+  dlerror();
+  if (void* entry = dlsym(module, kForm1QtModuleEntryName)) {
+    return reinterpret_cast<Form1QtModuleEntry>(entry);
   }
-  for (const std::string& candidate : candidates) {
-    // Never closed: the toolkit does not support being unloaded.
-    void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    const char* error = nullptr;
-    if (module != nullptr) {
-      dlerror();
-      void* entry = dlsym(module, kForm1QtModuleEntryName);
-      if (entry != nullptr) return reinterpret_cast<Form1QtModuleEntry>(entry);
-      error = dlerror();
-    } else {
-      error = dlerror();
-    }
-    std::string reason = error != nullptr ? error : "unknown reason";
-    if (reason.compare(0, candidate.size(), candidate) != 0) reason = candidate + ": " + reason;
-    if (!reasons.empty()) reasons += "; ";
-    reasons += reason;
-  }
+  const char* error = dlerror();
+  if (!reasons.empty()) reasons += "; ";
+  reasons += std::string(kQtModuleName) + ": " + (error != nullptr ? error : "no entry");
   return nullptr;
 }
 #endif
