@@ -33,8 +33,13 @@ class StringArena {
   std::string_view Store(std::string_view text);
 
  private:
-  static constexpr size_t kBlockSize = 1 << 20;
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  // A block is one huge page, aligned as one, so that a large design's texts, which the walks
+  // read at random, can be backed by huge pages (see Store).
+  static constexpr size_t kBlockSize = size_t{2} << 20;
+  struct FreeBlock {
+    void operator()(char* block) const noexcept;
+  };
+  std::vector<std::unique_ptr<char[], FreeBlock>> blocks_;
   size_t used_ = kBlockSize;  // of the last block; full until the first Store
 };
 

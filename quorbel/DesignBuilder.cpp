@@ -191,6 +191,22 @@ class LargeArray {
   size_t size_ = 0;
 };
 
+/// Asks for huge pages behind the untouched capacity of `items`, which was just reserved. The
+/// walks reach the pins and nodes of a large design at random, and with small pages nearly every
+/// such access would miss the TLB as well; huge pages also cut the page faults of filling them.
+/// Only whole huge pages inside the block are named, so nothing outside it is affected.
+template <class T>
+void AdviseHugePages(std::vector<T>& items) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<uintptr_t>(items.data());
+  const uintptr_t end = begin + items.capacity() * sizeof(T);
+  const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t last = end & ~(kHugePage - 1);
+  if (first < last) {
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint only
+  }
+}
+
 /// An open-addressing set of dense ids. The keys stay where their owner keeps them (views into
 /// the arena); the table holds only the id and 32 bits of hash, 8 bytes a slot, which is what
 /// lets ten million pins be looked up without a node per entry.
@@ -528,6 +544,15 @@ void DesignBuilder::ExpectFileSize(size_t bytes) {
   try {
     s.design.pins.reserve(pins);
     s.design.net_nodes.reserve(pins);
+    AdviseHugePages(s.design.pins);
+    AdviseHugePages(s.design.net_nodes);
+    // A real design has fewer nets and fewer parts than pins, so the pins' bound serves for them
+    // too; the walks reach both from the pins, at random. A file with more of them only grows
+    // the vector as it would have without the reserve, without the hint.
+    s.design.nets.reserve(pins);
+    s.design.parts.reserve(pins);
+    AdviseHugePages(s.design.nets);
+    AdviseHugePages(s.design.parts);
     s.pin_table.Reserve(pins / 4);
   } catch (const std::bad_alloc&) {
     // Only a hint: where the system refuses that much room, the storage grows as it fills.
@@ -810,6 +835,8 @@ void DesignBuilder::State::GatherPartPins() {
     PinKey* first = keys.data() + part.first_pin;
     SortPinsOfPart(first, first + part.pin_count);
   }
+  design.part_pins.reserve(pins.size());
+  AdviseHugePages(design.part_pins);
   design.part_pins.resize(pins.size());
   for (size_t i = 0; i < keys.size(); ++i) design.part_pins[i] = keys[i].pin;
 }
