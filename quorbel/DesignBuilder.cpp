@@ -533,6 +533,8 @@ struct DesignBuilder::State {
 DesignBuilder::DesignBuilder() : state_(std::make_unique<State>()) {}
 
 DesignBuilder::~DesignBuilder() = default;
+DesignBuilder::DesignBuilder(DesignBuilder&&) noexcept = default;
+DesignBuilder& DesignBuilder::operator=(DesignBuilder&&) noexcept = default;
 
 void DesignBuilder::ExpectFileSize(size_t bytes) {
   // Every pin of a KiCad netlist takes a node line of some 60 bytes and its share of the

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <thread>
 
+#include "ParallelXmlReader.h"
 #include "SexprReader.h"
 #include "XmlReader.h"
 
@@ -184,6 +186,17 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
   }
 
   if (head[first] == '<') {
+    // Only a file large enough to pay for the threads, that stays as it is while they read.
+    constexpr size_t kParallelFrom = 4 * 1024 * 1024;
+    const std::string_view document = std::string_view(head).substr(first);
+    if (S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) >= kParallelFrom &&
+        std::thread::hardware_concurrency() > 1 && first == (head.starts_with("\xEF\xBB\xBF") ? 3U : 0U) &&
+        CanReadXmlInParallel(document)) {
+      if (ReadXmlInParallel(file.fd(), static_cast<size_t>(info.st_size), path, builder)) {
+        return {};
+      }
+      builder.ExpectFileSize(static_cast<size_t>(info.st_size));
+    }
     XmlReader reader(path, builder);
     if (!reader.Parse(head, false)) return reader.error();
     std::string block;

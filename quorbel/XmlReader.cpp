@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NetlistVocabulary.h"
@@ -77,8 +78,11 @@ struct CompTexts {
 }  // namespace
 
 struct XmlReader::Impl {
-  Impl(const std::string& file, DesignBuilder& builder)
-      : builder_(builder), parser_(XML_ParserCreate(nullptr)), frames_(kMaxNesting) {
+  Impl(const std::string& file, DesignSink& builder, std::optional<XmlList> list = {})
+      : builder_(builder),
+        parser_(XML_ParserCreate(list ? "UTF-8" : nullptr)),
+        frames_(kMaxNesting),
+        list_(list) {
     error_.file = file;
     if (parser_ == nullptr) {
       error_.what = "out of memory";
@@ -89,6 +93,27 @@ struct XmlReader::Impl {
     XML_SetCharacterDataHandler(parser_, &Impl::OnText);
     XML_SetStartDoctypeDeclHandler(parser_, &Impl::OnDoctype);
     XML_SetEntityDeclHandler(parser_, &Impl::OnEntityDecl);
+    XML_SetCommentHandler(parser_, &Impl::OnComment);
+    XML_SetProcessingInstructionHandler(parser_, &Impl::OnInstruction);
+    XML_SetStartCdataSectionHandler(parser_, &Impl::OnCdata);
+    if (list) {
+      const std::string_view opening = ListTags(*list).first;
+      if (XML_Parse(parser_, opening.data(), static_cast<int>(opening.size()), XML_FALSE) !=
+          XML_STATUS_OK) {
+        error_.what = XML_ErrorString(XML_GetErrorCode(parser_));
+      }
+      opening_size_ = static_cast<int64_t>(opening.size());
+    }
+  }
+
+  // The tags that open and close a list inside the root, around a run of its entries.
+  static std::pair<std::string_view, std::string_view> ListTags(XmlList list) {
+    switch (list) {
+      case XmlList::kComponents: return {"<export><components>", "</components></export>"};
+      case XmlList::kLibparts: return {"<export><libparts>", "</libparts></export>"};
+      case XmlList::kNets: break;
+    }
+    return {"<export><nets>", "</nets></export>"};
   }
 
   ~Impl() {
@@ -96,6 +121,13 @@ struct XmlReader::Impl {
   }
 
   bool Parse(std::string_view block, bool last) {
+    if (list_) {
+      // A run of entries: its end is not the document's, which the closing tags stand in for.
+      if (!error_.ok()) return false;
+      if (list_end_ < 0 && !Feed(block, false)) return false;
+      if (!last || list_end_ >= 0) return true;
+      return Feed(ListTags(*list_).second, true);
+    }
     if (!error_.ok()) return false;
     // expat scans an unfinished token again from its start at every call. While one is long,
     // blocks are gathered until they at least match what expat holds, so that a huge token costs
@@ -121,6 +153,7 @@ struct XmlReader::Impl {
       current_.text = piece;
       if (XML_Parse(parser_, piece.data(), static_cast<int>(piece.size()), final_piece) !=
           XML_STATUS_OK) {
+        if (list_end_ >= 0 && error_.ok()) return true;  // stopped at the list's end tag
         if (error_.ok()) FailHere(XML_ErrorString(XML_GetErrorCode(parser_)));
         return false;
       }
@@ -235,6 +268,13 @@ struct XmlReader::Impl {
                            const char*, const char*, const char*) {
     static_cast<Impl*>(user)->FailHere("an entity declaration is not allowed", "<!ENTITY");
   }
+  static void OnComment(void* user, const char*) {
+    static_cast<Impl*>(user)->saw_other_markup_ = true;
+  }
+  static void OnInstruction(void* user, const char*, const char*) {
+    static_cast<Impl*>(user)->saw_other_markup_ = true;
+  }
+  static void OnCdata(void* user) { static_cast<Impl*>(user)->saw_other_markup_ = true; }
 
   void Start(const char* name, const char** attributes) {
     if (!error_.ok()) return;
@@ -373,6 +413,12 @@ struct XmlReader::Impl {
 
   void End() {
     if (!error_.ok() || depth_ == 0) return;
+    if (list_ && depth_ == 2) {
+      // The end tag of the list: what follows is the rest of the document's to read.
+      list_end_ = XML_GetCurrentByteIndex(parser_) - opening_size_;
+      XML_StopParser(parser_, XML_FALSE);
+      return;
+    }
     const Frame& frame = frames_[--depth_];
     switch (frame.context) {
       case Context::kSheet: {
@@ -409,7 +455,17 @@ struct XmlReader::Impl {
     }
   }
 
-  DesignBuilder& builder_;
+  std::optional<XmlList> OpenList() const {
+    if (depth_ != 2 || frames_[0].context != Context::kExport) return {};
+    switch (frames_[1].context) {
+      case Context::kComponents: return XmlList::kComponents;
+      case Context::kLibparts: return XmlList::kLibparts;
+      case Context::kNets: return XmlList::kNets;
+      default: return {};
+    }
+  }
+
+  DesignSink& builder_;
   XML_Parser parser_;
   ReadError error_;
   Window current_;   // the piece expat is parsing
@@ -423,15 +479,28 @@ struct XmlReader::Impl {
   SheetTexts sheet_;
   CompTexts comp_;
   std::string scratch_;
+  std::optional<XmlList> list_;  // set for a reader of a run of entries
+  int64_t opening_size_ = 0;     // of the tags given before the run
+  int64_t list_end_ = -1;
+  bool saw_other_markup_ = false;
 };
 
-XmlReader::XmlReader(const std::string& file, DesignBuilder& builder)
-    : impl_(std::make_unique<Impl>(file, builder)) {}
+XmlReader::XmlReader(const std::string& file, DesignSink& sink)
+    : impl_(std::make_unique<Impl>(file, sink)) {}
+
+XmlReader::XmlReader(const std::string& file, DesignSink& sink, XmlList list)
+    : impl_(std::make_unique<Impl>(file, sink, list)) {}
 
 XmlReader::~XmlReader() = default;
 
 bool XmlReader::Parse(std::string_view block, bool last) { return impl_->Parse(block, last); }
 
 const ReadError& XmlReader::error() const { return impl_->error_; }
+
+std::optional<XmlList> XmlReader::open_list() const { return impl_->OpenList(); }
+
+int64_t XmlReader::list_end() const { return impl_->list_end_; }
+
+bool XmlReader::saw_other_markup() const { return impl_->saw_other_markup_; }
 
 }  // namespace quorbel

@@ -1,0 +1,297 @@
+#include "ParallelXmlReader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "DesignRecording.h"
+#include "XmlReader.h"
+
+// expat reads one document on one thread at under 100 MB/s, which makes the parse most of a
+// program's run on a large XML netlist. Such a netlist is nearly all entries of three lists,
+// each entry an element of its own: the file is cut at the start tags of entries into pieces,
+// each piece is read on a thread of its own into a recording of the builder calls it makes, and
+// the caller's thread reads what lies between the pieces (the root, the design block, the
+// lists' own tags) with an ordinary reader, handing the recordings to the builder as it reaches
+// each cut. The document is well formed exactly when that rest is and each piece is a run of
+// whole entries, which the readers check; anything that might make a cut fall elsewhere
+// (markup that can hold a '<' of its own) sends the caller back to an ordinary reading.
+
+namespace quorbel {
+namespace {
+
+constexpr size_t kReadBlock = 64 * 1024;
+
+// Reads `count` bytes at `offset`; false when the file ends first or reading fails.
+bool ReadAt(int fd, int64_t offset, char* into, size_t count) {
+  while (count > 0) {
+    const ssize_t got = ::pread(fd, into, count, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into += got;
+    count -= static_cast<size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+// The list whose entry a start tag at `tag` opens ("<comp", "<libpart" or "<net" and a
+// delimiter), if it is one; `tag` holds at least the 9 bytes the longest needs, or the rest.
+std::optional<XmlList> EntryAt(std::string_view tag) {
+  struct Entry {
+    std::string_view name;
+    XmlList list;
+  };
+  static constexpr Entry kEntries[] = {{"<comp", XmlList::kComponents},
+                                       {"<libpart", XmlList::kLibparts},
+                                       {"<net", XmlList::kNets}};
+  for (const Entry& entry : kEntries) {
+    if (!tag.starts_with(entry.name) || tag.size() == entry.name.size()) continue;
+    const char after = tag[entry.name.size()];
+    if (after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '>' ||
+        after == '/') {
+      return entry.list;
+    }
+  }
+  return {};
+}
+
+struct Cut {
+  int64_t offset = 0;  // the file's size where there is none
+  XmlList list = XmlList::kNets;
+};
+
+// The first start tag of an entry at or after `from`; false when reading fails. `block` is
+// scratch space.
+bool FindCut(int fd, int64_t from, int64_t size, Cut& cut, std::string& block) {
+  constexpr size_t kTagRoom = 9;  // "<libpart" and its delimiter
+  block.resize(kReadBlock + kTagRoom);
+  for (int64_t at = from; at < size; at += kReadBlock) {
+    const size_t count = static_cast<size_t>(std::min<int64_t>(size - at, block.size()));
+    if (!ReadAt(fd, at, block.data(), count)) return false;
+    const std::string_view bytes(block.data(), count);
+    const size_t scan_to = std::min(count, kReadBlock);
+    for (size_t k = bytes.find('<'); k < scan_to; k = bytes.find('<', k + 1)) {
+      if (std::optional<XmlList> list = EntryAt(bytes.substr(k, kTagRoom))) {
+        cut.offset = at + static_cast<int64_t>(k);
+        cut.list = *list;
+        return true;
+      }
+    }
+  }
+  cut.offset = size;
+  return true;
+}
+
+// One stretch of the file, [begin, end) of which is a run of entries read on a worker thread.
+struct Piece {
+  int64_t begin = 0;  // a cut
+  int64_t end = 0;    // the next cut, or the list's end tag where the run holds it
+  XmlList list = XmlList::kNets;
+  std::unique_ptr<DesignRecording> calls;
+  bool ok = false;
+  bool done = false;
+};
+
+class SplitReading {
+ public:
+  SplitReading(int fd, size_t size, const std::string& file, const ParallelXmlOptions& options)
+      : fd_(fd), size_(static_cast<int64_t>(size)), file_(file) {
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    threads_ = options.threads != 0 ? options.threads : std::min(cores - 1, 16U);
+    piece_bytes_ = options.piece_bytes;
+    if (piece_bytes_ == 0) {
+      // Sixteen pieces a thread share the work out evenly, and pieces of at most a megabyte
+      // keep what waits in memory small; no piece so small that finding its cuts costs much
+      // next to reading it.
+      piece_bytes_ = std::clamp<size_t>(size / (std::max(threads_, 1U) * 16), 256 * 1024,
+                                        1024 * 1024);
+    }
+    pieces_ = std::vector<Piece>((size + piece_bytes_ - 1) / piece_bytes_);
+    // Pieces read ahead of the caller wait with their recordings: a bound on them bounds memory.
+    window_ = size_t{threads_} + 2;
+  }
+
+  bool Run(DesignBuilder& builder) {
+    if (threads_ == 0) return false;
+    std::vector<std::thread> workers;
+    bool ok = false;
+    try {
+      for (unsigned k = 0; k < threads_; ++k) workers.emplace_back([this] { Work(); });
+      ok = ReadRest(builder);
+    } catch (const std::exception&) {
+      ok = false;  // out of memory or out of threads: the ordinary reading will tell
+    }
+    Stop();
+    for (std::thread& worker : workers) worker.join();
+    return ok;
+  }
+
+ private:
+  void Work() {
+    std::string bytes;    // of the piece at hand, its capacity kept for the next
+    std::string scratch;  // for finding cuts
+    for (;;) {
+      size_t k;
+      {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return stopping_ || next_ < replayed_ + window_; });
+        if (stopping_ || next_ == pieces_.size()) return;
+        k = next_++;
+      }
+      Piece& piece = pieces_[k];
+      bool ok = false;
+      try {
+        ok = ReadPiece(k, piece, bytes, scratch);
+      } catch (const std::exception&) {
+        ok = false;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        piece.ok = ok;
+        piece.done = true;
+      }
+      ready_.notify_all();
+    }
+  }
+
+  bool ReadPiece(size_t k, Piece& piece, std::string& bytes, std::string& scratch) {
+    const int64_t from = static_cast<int64_t>(k * piece_bytes_);
+    const int64_t to = std::min(size_, from + static_cast<int64_t>(piece_bytes_));
+    Cut first, next;
+    if (!FindCut(fd_, from, size_, first, scratch)) return false;
+    if (first.offset >= to) {
+      // No entry starts here; the piece before reads on to the cut after.
+      piece.begin = piece.end = first.offset;
+      return true;
+    }
+    if (!FindCut(fd_, to, size_, next, scratch)) return false;
+    bytes.resize(static_cast<size_t>(next.offset - first.offset));
+    if (!ReadAt(fd_, first.offset, bytes.data(), bytes.size())) return false;
+
+    piece.calls = std::make_unique<DesignRecording>();
+    XmlReader reader(file_, *piece.calls, first.list);
+    if (!reader.Parse(bytes, true) || reader.saw_other_markup()) return false;
+    piece.begin = first.offset;
+    piece.end = reader.list_end() >= 0 ? first.offset + reader.list_end() : next.offset;
+    piece.list = first.list;
+    return true;
+  }
+
+  // Reads everything outside the pieces on this thread, handing each piece's calls to the
+  // builder at its place.
+  bool ReadRest(DesignBuilder& builder) {
+    XmlReader reader(file_, builder);
+    int64_t at = 0;
+    for (size_t k = 0; k < pieces_.size(); ++k) {
+      Piece& piece = pieces_[k];
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&piece] { return piece.done; });
+      }
+      if (!piece.ok) return false;
+      if (piece.begin < piece.end) {
+        if (piece.begin < at || !ReadRange(reader, at, piece.begin, false)) return false;
+        if (reader.open_list() != piece.list || reader.saw_other_markup()) return false;
+        piece.calls->ReplayInto(builder);
+        at = piece.end;
+      }
+      piece.calls.reset();
+      {
+        std::lock_guard lock(mutex_);
+        ++replayed_;
+      }
+      room_.notify_all();
+    }
+    return ReadRange(reader, at, size_, true) && !reader.saw_other_markup();
+  }
+
+  // Gives the reader [from, to) of the file, and then the document's end if `last`.
+  bool ReadRange(XmlReader& reader, int64_t from, int64_t to, bool last) {
+    std::string block;
+    while (from < to) {
+      block.resize(static_cast<size_t>(std::min<int64_t>(to - from, kReadBlock)));
+      if (!ReadAt(fd_, from, block.data(), block.size())) return false;
+      from += static_cast<int64_t>(block.size());
+      if (!reader.Parse(block, false)) return false;
+    }
+    return !last || reader.Parse({}, true);
+  }
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    room_.notify_all();
+  }
+
+  const int fd_;
+  const int64_t size_;
+  const std::string& file_;
+  unsigned threads_ = 0;
+  size_t piece_bytes_ = 0;
+  size_t window_ = 0;
+  std::vector<Piece> pieces_;
+
+  std::mutex mutex_;
+  std::condition_variable room_;   // a worker may take another piece
+  std::condition_variable ready_;  // a piece is done
+  size_t next_ = 0;                // the next piece for a worker to take
+  size_t replayed_ = 0;            // pieces handed to the builder
+  bool stopping_ = false;
+};
+
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+bool CanReadXmlInParallel(std::string_view head) {
+  if (head.size() < 2 || head[0] != '<' || head[1] == '\0') return false;  // UTF-16 has NULs
+  if (!head.starts_with("<?xml")) return true;  // no declaration: UTF-8
+  const size_t end = head.find("?>");
+  if (end == std::string_view::npos) return false;
+  const std::string_view declaration = head.substr(0, end);
+  size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) return true;
+  at += 8;
+  while (at < declaration.size() && IsXmlBlank(declaration[at])) ++at;
+  if (at == declaration.size() || declaration[at] != '=') return false;
+  ++at;
+  while (at < declaration.size() && IsXmlBlank(declaration[at])) ++at;
+  if (at == declaration.size()) return false;
+  const char quote = declaration[at];
+  const size_t close = declaration.find(quote, at + 1);
+  if ((quote != '"' && quote != '\'') || close == std::string_view::npos) return false;
+  std::string_view name = declaration.substr(at + 1, close - at - 1);
+  constexpr std::string_view kUtf8 = "utf-8";
+  return name.size() == kUtf8.size() &&
+         std::equal(name.begin(), name.end(), kUtf8.begin(), [](char a, char b) {
+           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+         });
+}
+
+bool ReadXmlInParallel(int fd, size_t size, const std::string& file, DesignBuilder& builder,
+                       const ParallelXmlOptions& options) {
+  bool ok = false;
+  try {
+    SplitReading reading(fd, size, file, options);
+    ok = reading.Run(builder);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) builder = DesignBuilder();
+  return ok;
+}
+
+}  // namespace quorbel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "DesignBuilder.h"
+
+namespace quorbel {
+
+/// How a large XML netlist is shared out among threads.
+struct ParallelXmlOptions {
+  size_t piece_bytes = 0;  ///< bytes of the file each thread takes at a time; 0 chooses
+  unsigned threads = 0;    ///< reading threads besides the caller's; 0 chooses
+};
+
+/// Whether ReadXmlInParallel can take a document that begins with `head` (past a byte order
+/// mark): one in UTF-8, since the runs of entries cut out of it are read without its declaration.
+bool CanReadXmlInParallel(std::string_view head);
+
+/// Reads the XML netlist in the open file `fd`, `size` bytes long, into `builder`, the entries of
+/// its component, library part and net lists on several threads and the rest on the caller's,
+/// handing everything to the builder in file order. Errors are not located here: gives false
+/// when any piece fails to read, when the document holds a comment, CDATA section or processing
+/// instruction, or when a cut does not fall between two entries of a list; `builder` is then as
+/// new, for a reading from the start that finds and reports what is wrong.
+bool ReadXmlInParallel(int fd, size_t size, const std::string& file, DesignBuilder& builder,
+                       const ParallelXmlOptions& options = {});
+
+}  // namespace quorbel
