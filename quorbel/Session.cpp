@@ -26,14 +26,11 @@ constexpr size_t kFetchLinksAhead = 2;
 // How many of the pins of a net a few nets ahead are asked for.
 constexpr uint32_t kFetchNodesOfNet = 4;
 
-// A symbol buffer holds this many characters and a NUL; no buffer is read or written past it.
-constexpr size_t kBufferText = 255;
-
 constexpr std::string_view kFifteenSpaces = "               ";
 constexpr std::string_view kPinTypeTexts[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8"};
 
 std::string_view BufferText(const char* buffer) {
-  return std::string_view(buffer, strnlen(buffer, kBufferText));
+  return std::string_view(buffer, strnlen(buffer, kSymbolBufferText));
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -498,8 +495,8 @@ int32_t Session::SetFirst(const char* what) {
 
 int32_t Session::SetNext(const char* what) {
   if (!open_) return -1;
-  const std::string_view kind(what);
-  if (kind == "NODES") {
+  // Compared without measuring `what` first: the part walk asks for its next pin per row.
+  if (std::strcmp(what, "NODES") == 0) {
     if (walk_ != Walk::kPart || part_ == kNone) return 0;
     const Part& part = design_.parts[static_cast<size_t>(part_)];
     if (pin_ == kNone || part_pin_position_ + 1 >= part.pin_count) {
@@ -509,7 +506,7 @@ int32_t Session::SetNext(const char* what) {
     SelectPartPin(part_pin_position_ + 1);
     return 1;
   }
-  if (kind == "ALL") {
+  if (std::strcmp(what, "ALL") == 0) {
     const size_t next = part_walk_ == kNone ? 0 : static_cast<size_t>(part_walk_) + 1;
     if (next >= design_.parts.size()) {
       part_walk_ = static_cast<Id>(design_.parts.size());
@@ -531,7 +528,7 @@ int32_t Session::LoadFieldString(const char* buffer) {
   // as much of its reference as a buffer can hold: another part whose reference is just that
   // cut must not take its place.
   if (part_ != kNone &&
-      parts[static_cast<size_t>(part_)].reference.substr(0, kBufferText) == reference) {
+      parts[static_cast<size_t>(part_)].reference.substr(0, kSymbolBufferText) == reference) {
     return 0;
   }
   if (parts_by_reference_.empty() && !parts.empty()) {
@@ -547,18 +544,12 @@ int32_t Session::LoadFieldString(const char* buffer) {
   return 0;
 }
 
-std::string_view Session::Symbol(int32_t index) {
-  if (!open_) return {};
+std::string_view Session::OtherSymbol(int32_t index) {
   const Net* net = net_ != kNone ? &design_.nets[static_cast<size_t>(net_)] : nullptr;
   const Part* part = part_ != kNone ? &design_.parts[static_cast<size_t>(part_)] : nullptr;
   const Pin* pin = pin_ != kNone ? &design_.pins[static_cast<size_t>(pin_)] : nullptr;
   switch (index) {
-    case 0: return net ? net->name : std::string_view();
     case 2: return net ? std::string_view(&net->kind, 1) : std::string_view();
-    case 3: return part ? part->reference : std::string_view();
-    case 4: return pin ? pin->number : std::string_view();
-    case 5: return pin ? pin->name : std::string_view();
-    case 7: return part ? part->value : std::string_view();
     case 8: return part ? part->footprint : std::string_view();
     case 9:
       return pin && pin->type < std::size(kPinTypeTexts) ? kPinTypeTexts[pin->type]
@@ -573,18 +564,6 @@ std::string_view Session::Symbol(int32_t index) {
       }
       return {};
   }
-}
-
-int32_t Session::CopySymbol(int32_t index, char* buffer) {
-  const std::string_view text = Symbol(index);
-  const size_t length = std::min(text.size(), kBufferText);
-  text.copy(buffer, length);
-  buffer[length] = '\0';
-  return static_cast<int32_t>(length);
-}
-
-int32_t Session::SymbolLength(int32_t index) {
-  return static_cast<int32_t>(std::min<size_t>(Symbol(index).size(), INT32_MAX));
 }
 
 int32_t Session::GetStandardSymbol(int32_t index) const {
@@ -603,30 +582,13 @@ int32_t Session::GetStandardSymbol(int32_t index) const {
   }
 }
 
-bool Session::Write(int32_t stream, std::string_view text) {
-  if (!open_) return false;
-  if (stream == 1) {
-    output_.Write(text);
-    return !output_.failed();
-  }
-  if (stream == 0) {
-    log_.Write(text);
-    return true;
-  }
-  return false;
-}
-
-int32_t Session::WriteSymbol(int32_t stream, int32_t index) {
-  return Write(stream, Symbol(index)) ? 0 : 1;
-}
-
 int32_t Session::CLen(const char* buffer) {
-  return static_cast<int32_t>(strnlen(buffer, kBufferText));
+  return static_cast<int32_t>(strnlen(buffer, kSymbolBufferText));
 }
 
 int32_t Session::PadSpaces(char* buffer, int32_t width) {
-  const size_t wanted = static_cast<size_t>(std::clamp<int32_t>(width, 0, kBufferText));
-  const size_t length = strnlen(buffer, kBufferText);
+  const size_t wanted = static_cast<size_t>(std::clamp<int32_t>(width, 0, kSymbolBufferText));
+  const size_t length = strnlen(buffer, kSymbolBufferText);
   if (length < wanted) std::memset(buffer + length, ' ', wanted - length);
   buffer[wanted] = '\0';
   return static_cast<int32_t>(wanted);
@@ -634,7 +596,7 @@ int32_t Session::PadSpaces(char* buffer, int32_t width) {
 
 int32_t Session::GetSymbolChar(int32_t position, const char* buffer) {
   if (position < 0) return 0;
-  const size_t length = strnlen(buffer, kBufferText);
+  const size_t length = strnlen(buffer, kSymbolBufferText);
   if (static_cast<size_t>(position) >= length) return 0;
   return static_cast<unsigned char>(buffer[position]);
 }
@@ -643,10 +605,12 @@ int32_t Session::SetCharSet(const char* text) {
   if (!open_) return -1;
   // The formats switch between two sets for every pin, their name set and the digits, so the
   // set before the current one is kept and only a set seen in neither is built anew.
-  if (char_sets_[current_char_set_].text == text) return 0;
+  // strcmp stops at the first difference, where comparing as std::string would first measure
+  // the whole text, once for each set.
+  if (std::strcmp(char_sets_[current_char_set_].text.c_str(), text) == 0) return 0;
   current_char_set_ ^= 1;
   CharSet& set = char_sets_[current_char_set_];
-  if (set.text == text) return 0;
+  if (std::strcmp(set.text.c_str(), text) == 0) return 0;
   set.text = text;
   set.members.fill(false);
   for (const char* c = text; *c != '\0'; ++c) set.members[static_cast<unsigned char>(*c)] = true;
@@ -655,9 +619,11 @@ int32_t Session::SetCharSet(const char* text) {
 
 int32_t Session::SymbolInCharSet(const char* buffer) const {
   if (!open_) return 0;
+  // The NUL is never a member, so one pass finds both the end and any stranger.
   const std::array<bool, 256>& members = char_sets_[current_char_set_].members;
-  for (const char c : BufferText(buffer)) {
-    if (!members[static_cast<unsigned char>(c)]) return 0;
+  for (size_t i = 0; i < kSymbolBufferText; ++i) {
+    const unsigned char c = static_cast<unsigned char>(buffer[i]);
+    if (!members[c]) return c == '\0';
   }
   return 1;
 }
@@ -686,10 +652,6 @@ int32_t Session::WriteMap(int32_t stream, int32_t code) {
                               : kFifteenSpaces)
              ? 0
              : 1;
-}
-
-int32_t Session::WriteString(int32_t stream, const char* text) {
-  return Write(stream, text) ? 0 : 1;
 }
 
 int32_t Session::WriteCrLf(int32_t stream) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +17,9 @@
 #include "SessionLog.h"
 
 namespace quorbel {
+
+/// A symbol buffer holds this many characters and a NUL; no buffer is read or written past it.
+inline constexpr size_t kSymbolBufferText = 255;
 
 /// One netlisting session over one design: the design, the two streams and the state of every
 /// traversal, with one method for each operation of the C interface and the same results.
@@ -66,6 +72,8 @@ class Session {
   std::string_view Symbol(int32_t index);
 
  private:
+  /// The symbols the rows do not read for every pin.
+  std::string_view OtherSymbol(int32_t index);
   int32_t OpenSession(const char* command_line, const char* output_name);
   void Reset();
   void LogError(std::string_view what);
@@ -115,6 +123,93 @@ class Session {
   std::array<std::optional<std::string>, 8> pin_map_{};
   char number_text_[32] = {};  ///< symbol 10 at the current width
 };
+
+// The operations each row of a netlist calls many times are defined here, so that the C layer
+// reaches them without a further call.
+
+/// Copies `size` bytes, at most 255, as a few overlapping moves. A symbol is mostly under 32
+/// characters, where a call to memcpy, or the string instruction the compiler picks for copies
+/// of bounded size, costs more than the copy.
+inline void CopyShortText(char* out, const char* in, size_t size) {
+  if (size >= 16) {
+    if (size > 32) {
+      std::memcpy(out, in, size);
+      return;
+    }
+    char head[16], tail[16];
+    std::memcpy(head, in, 16);
+    std::memcpy(tail, in + size - 16, 16);
+    std::memcpy(out, head, 16);
+    std::memcpy(out + size - 16, tail, 16);
+  } else if (size >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, in, 8);
+    std::memcpy(&tail, in + size - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + size - 8, &tail, 8);
+  } else if (size >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, in, 4);
+    std::memcpy(&tail, in + size - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + size - 4, &tail, 4);
+  } else if (size > 0) {
+    out[0] = in[0];
+    out[size / 2] = in[size / 2];
+    out[size - 1] = in[size - 1];
+  }
+}
+
+inline std::string_view Session::Symbol(int32_t index) {
+  if (!open_) return {};
+  switch (index) {
+    case 0:
+      return net_ != kNone ? design_.nets[static_cast<size_t>(net_)].name : std::string_view();
+    case 3:
+      return part_ != kNone ? design_.parts[static_cast<size_t>(part_)].reference
+                            : std::string_view();
+    case 4:
+      return pin_ != kNone ? design_.pins[static_cast<size_t>(pin_)].number : std::string_view();
+    case 5:
+      return pin_ != kNone ? design_.pins[static_cast<size_t>(pin_)].name : std::string_view();
+    case 7:
+      return part_ != kNone ? design_.parts[static_cast<size_t>(part_)].value : std::string_view();
+    default: return OtherSymbol(index);
+  }
+}
+
+inline int32_t Session::CopySymbol(int32_t index, char* buffer) {
+  const std::string_view text = Symbol(index);
+  const size_t length = std::min(text.size(), kSymbolBufferText);
+  CopyShortText(buffer, text.data(), length);
+  buffer[length] = '\0';
+  return static_cast<int32_t>(length);
+}
+
+inline int32_t Session::SymbolLength(int32_t index) {
+  return static_cast<int32_t>(std::min<size_t>(Symbol(index).size(), INT32_MAX));
+}
+
+inline bool Session::Write(int32_t stream, std::string_view text) {
+  if (!open_) return false;
+  if (stream == 1) {
+    output_.Write(text);
+    return !output_.failed();
+  }
+  if (stream == 0) {
+    log_.Write(text);
+    return true;
+  }
+  return false;
+}
+
+inline int32_t Session::WriteSymbol(int32_t stream, int32_t index) {
+  return Write(stream, Symbol(index)) ? 0 : 1;
+}
+
+inline int32_t Session::WriteString(int32_t stream, const char* text) {
+  return Write(stream, text) ? 0 : 1;
+}
 
 /// A net's place in natural order as far as the start of its name decides it, and the net.
 struct NetSortKey {
