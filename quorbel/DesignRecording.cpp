@@ -76,6 +76,7 @@ void DesignRecording::Grow(size_t count) {
 }
 
 void DesignRecording::Append(const void* bytes, size_t count) {
+  if (count == 0) return;  // an empty view may have no data at all
   if (capacity_ - size_ < count) Grow(count);
   std::memcpy(data_ + size_, bytes, count);
   size_ += count;
