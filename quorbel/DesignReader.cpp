@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 
 #include "ParallelXmlReader.h"
+#include "ReadAhead.h"
 #include "SexprReader.h"
 #include "XmlReader.h"
 
@@ -20,6 +22,8 @@ namespace quorbel {
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
+// From this size on, a netlist is parsed on threads of its own while the design is built.
+constexpr off_t kThreadsFrom = 4 * 1024 * 1024;
 
 class File {
  public:
@@ -174,6 +178,9 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
   if (::fstat(file.fd(), &info) == 0 && info.st_size > 0) {
     builder.ExpectFileSize(static_cast<size_t>(info.st_size));
   }
+  // A file large enough to pay for more threads is parsed on them while the design is built.
+  const bool large = S_ISREG(info.st_mode) && info.st_size >= kThreadsFrom &&
+                     std::thread::hardware_concurrency() > 1;
 
   if (head[first] == '(') {
     StreamedText text(file);
@@ -182,32 +189,36 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
     }
     text.Append(head);
     head = std::string();
+    if (large) {
+      return ReadAhead(
+          [&text, &path](DesignSink& sink) { return ReadSexprNetlist(text, path, sink); },
+          builder);
+    }
     return ReadSexprNetlist(text, path, builder);
   }
 
   if (head[first] == '<') {
-    // Only a file large enough to pay for the threads, that stays as it is while they read.
-    constexpr size_t kParallelFrom = 4 * 1024 * 1024;
-    const std::string_view document = std::string_view(head).substr(first);
-    if (S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) >= kParallelFrom &&
-        std::thread::hardware_concurrency() > 1 && first == (head.starts_with("\xEF\xBB\xBF") ? 3U : 0U) &&
-        CanReadXmlInParallel(document)) {
+    // Blanks before the root are left to the ordinary reading, which tells whether they may be.
+    const size_t bom = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    if (large && first == bom && CanReadXmlInParallel(std::string_view(head).substr(first))) {
       if (ReadXmlInParallel(file.fd(), static_cast<size_t>(info.st_size), path, builder)) {
         return {};
       }
       builder.ExpectFileSize(static_cast<size_t>(info.st_size));
     }
-    XmlReader reader(path, builder);
-    if (!reader.Parse(head, false)) return reader.error();
-    std::string block;
-    block.reserve(kBlockSize);
-    for (;;) {
-      block.clear();
-      ssize_t got = file.ReadInto(block, kBlockSize);
-      if (got < 0) return CannotRead(path);
-      if (!reader.Parse(block, got == 0)) return reader.error();
-      if (got == 0) return reader.error();
-    }
+    auto read = [&](DesignSink& sink) {
+      XmlReader reader(path, sink);
+      if (!reader.Parse(head, false)) return reader.error();
+      std::string block;
+      block.reserve(kBlockSize);
+      for (;;) {
+        block.clear();
+        ssize_t got = file.ReadInto(block, kBlockSize);
+        if (got < 0) return CannotRead(path);
+        if (!reader.Parse(block, got == 0) || got == 0) return reader.error();
+      }
+    };
+    return large ? ReadAhead(read, builder) : read(builder);
   }
 
   ReadError error = Failure(path, "not a KiCad netlist (expected '(export' or '<export')");
@@ -231,6 +242,8 @@ ReadError ReadDesign(const std::string& path, DesignBuilder& builder) {
     return ReadDesignFile(path, builder);
   } catch (const std::bad_alloc&) {
     return Failure(path, "not enough memory to read the file");
+  } catch (const std::length_error& error) {  // a design too large for 32-bit ids
+    return Failure(path, error.what());
   }
 }
 

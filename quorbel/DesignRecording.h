@@ -24,6 +24,10 @@ class DesignRecording final : public DesignSink {
   void ReplayInto(DesignSink& sink) const;
 
   bool empty() const { return size_ == 0; }
+  /// Bytes the calls kept take.
+  size_t size() const { return size_; }
+  /// Forgets the calls kept, keeping the memory for the next.
+  void Clear() { size_ = 0; }
 
   DesignRecording() = default;
   ~DesignRecording();

@@ -168,12 +168,12 @@ constexpr const char* kNotANetlist = "not a KiCad netlist (expected '(export')";
 // earlier in a list stay valid until the list closes and its record goes to the builder.
 class Parser {
  public:
-  Parser(char* text, size_t size, const std::string& file, DesignBuilder& builder)
+  Parser(char* text, size_t size, const std::string& file, DesignSink& builder)
       : p_(text), n_(size), builder_(builder), frames_(kMaxNesting) {
     error_.file = file;
   }
 
-  Parser(SexprInput& input, const std::string& file, DesignBuilder& builder)
+  Parser(SexprInput& input, const std::string& file, DesignSink& builder)
       : Parser(input.data, input.size, file, builder) {
     input_ = &input;
   }
@@ -658,7 +658,7 @@ class Parser {
   size_t n_;
   SexprInput* input_ = nullptr;
   bool failed_read_ = false;
-  DesignBuilder& builder_;
+  DesignSink& builder_;
   ReadError error_;
 
   int64_t line_ = 1;
@@ -686,11 +686,11 @@ class Parser {
 }  // namespace
 
 ReadError ReadSexprNetlist(char* text, size_t size, const std::string& file,
-                           DesignBuilder& builder) {
+                           DesignSink& builder) {
   return Parser(text, size, file, builder).Run();
 }
 
-ReadError ReadSexprNetlist(SexprInput& input, const std::string& file, DesignBuilder& builder) {
+ReadError ReadSexprNetlist(SexprInput& input, const std::string& file, DesignSink& builder) {
   return Parser(input, file, builder).Run();
 }
 

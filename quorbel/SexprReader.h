@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "DesignBuilder.h"
+#include "DesignSink.h"
 #include "ReadResult.h"
 
 namespace quorbel {
 
-/// Reads the S-expression netlist in `text[0, size)` (the whole file) into `builder`. `text[size]`
+/// Reads the S-expression netlist in `text[0, size)` (the whole file) into `sink`. `text[size]`
 /// must be a NUL byte, which ends the scanning loops. Quoted atoms are unescaped in place, so the
 /// text is changed. Errors name `file` and give the line and byte column.
 ReadError ReadSexprNetlist(char* text, size_t size, const std::string& file,
-                           DesignBuilder& builder);
+                           DesignSink& sink);
 
 /// A netlist text that arrives as the reader goes: the bytes read so far are `data[0, size)`,
 /// with a NUL after them.
@@ -34,12 +34,12 @@ class SexprInput {
 
 /// Reads the S-expression netlist that `input` delivers, asking it for more whenever the bytes
 /// held run out, so that only the part of the file that a pending record spans stays in memory.
-ReadError ReadSexprNetlist(SexprInput& input, const std::string& file, DesignBuilder& builder);
+ReadError ReadSexprNetlist(SexprInput& input, const std::string& file, DesignSink& sink);
 
 /// The same for a text held in a string.
 inline ReadError ReadSexprNetlist(std::string& text, const std::string& file,
-                                  DesignBuilder& builder) {
-  return ReadSexprNetlist(text.data(), text.size(), file, builder);
+                                  DesignSink& sink) {
+  return ReadSexprNetlist(text.data(), text.size(), file, sink);
 }
 
 }  // namespace quorbel
