@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace quorbel {
 
@@ -146,6 +147,11 @@ bool NetlistStream::Create(const std::string& output, std::string& error) {
 
 void NetlistStream::WriteSlow(std::string_view text) {
   if (fd_ < 0) return;
+  if (text.size() <= kBlockSize - used_) {
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+    return;
+  }
   Flush();
   if (text.size() >= kBlockSize) {
     WriteOut(text.data(), text.size());

@@ -586,21 +586,6 @@ int32_t Session::CLen(const char* buffer) {
   return static_cast<int32_t>(strnlen(buffer, kSymbolBufferText));
 }
 
-int32_t Session::PadSpaces(char* buffer, int32_t width) {
-  const size_t wanted = static_cast<size_t>(std::clamp<int32_t>(width, 0, kSymbolBufferText));
-  const size_t length = strnlen(buffer, kSymbolBufferText);
-  if (length < wanted) std::memset(buffer + length, ' ', wanted - length);
-  buffer[wanted] = '\0';
-  return static_cast<int32_t>(wanted);
-}
-
-int32_t Session::GetSymbolChar(int32_t position, const char* buffer) {
-  if (position < 0) return 0;
-  const size_t length = strnlen(buffer, kSymbolBufferText);
-  if (static_cast<size_t>(position) >= length) return 0;
-  return static_cast<unsigned char>(buffer[position]);
-}
-
 int32_t Session::SetCharSet(const char* text) {
   if (!open_) return -1;
   // The formats switch between two sets for every pin, their name set and the digits, so the
@@ -652,15 +637,6 @@ int32_t Session::WriteMap(int32_t stream, int32_t code) {
                               : kFifteenSpaces)
              ? 0
              : 1;
-}
-
-int32_t Session::WriteCrLf(int32_t stream) {
-  if (!open_) return 1;
-  if (stream == 0) {
-    log_.EndLine();
-    return 0;
-  }
-  return Write(stream, "\r\n") ? 0 : 1;
 }
 
 int32_t Session::InsertFileInPM(const char* output_name) {

@@ -127,39 +127,6 @@ class Session {
 // The operations each row of a netlist calls many times are defined here, so that the C layer
 // reaches them without a further call.
 
-/// Copies `size` bytes, at most 255, as a few overlapping moves. A symbol is mostly under 32
-/// characters, where a call to memcpy, or the string instruction the compiler picks for copies
-/// of bounded size, costs more than the copy.
-inline void CopyShortText(char* out, const char* in, size_t size) {
-  if (size >= 16) {
-    if (size > 32) {
-      std::memcpy(out, in, size);
-      return;
-    }
-    char head[16], tail[16];
-    std::memcpy(head, in, 16);
-    std::memcpy(tail, in + size - 16, 16);
-    std::memcpy(out, head, 16);
-    std::memcpy(out + size - 16, tail, 16);
-  } else if (size >= 8) {
-    uint64_t head, tail;
-    std::memcpy(&head, in, 8);
-    std::memcpy(&tail, in + size - 8, 8);
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + size - 8, &tail, 8);
-  } else if (size >= 4) {
-    uint32_t head, tail;
-    std::memcpy(&head, in, 4);
-    std::memcpy(&tail, in + size - 4, 4);
-    std::memcpy(out, &head, 4);
-    std::memcpy(out + size - 4, &tail, 4);
-  } else if (size > 0) {
-    out[0] = in[0];
-    out[size / 2] = in[size / 2];
-    out[size - 1] = in[size - 1];
-  }
-}
-
 inline std::string_view Session::Symbol(int32_t index) {
   if (!open_) return {};
   switch (index) {
@@ -181,7 +148,11 @@ inline std::string_view Session::Symbol(int32_t index) {
 inline int32_t Session::CopySymbol(int32_t index, char* buffer) {
   const std::string_view text = Symbol(index);
   const size_t length = std::min(text.size(), kSymbolBufferText);
-  CopyShortText(buffer, text.data(), length);
+  if (length <= kShortText) {
+    CopyShortText(buffer, text.data(), length);
+  } else {
+    std::memcpy(buffer, text.data(), length);
+  }
   buffer[length] = '\0';
   return static_cast<int32_t>(length);
 }
@@ -209,6 +180,53 @@ inline int32_t Session::WriteSymbol(int32_t stream, int32_t index) {
 
 inline int32_t Session::WriteString(int32_t stream, const char* text) {
   return Write(stream, text) ? 0 : 1;
+}
+
+inline int32_t Session::WriteCrLf(int32_t stream) {
+  if (!open_) return 1;
+  if (stream == 0) {
+    log_.EndLine();
+    return 0;
+  }
+  return Write(stream, "\r\n") ? 0 : 1;
+}
+
+/// Writes `count` spaces, at most 255, in overlapping moves of up to 16: the columns a row pads
+/// are narrow, and a memset of bounded size becomes a string instruction that costs more.
+inline void FillSpaces(char* out, size_t count) {
+  static constexpr char kSpaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  if (count >= 16) {
+    for (size_t done = 0; done + 16 < count; done += 16) std::memcpy(out + done, kSpaces, 16);
+    std::memcpy(out + count - 16, kSpaces, 16);
+  } else if (count >= 8) {
+    std::memcpy(out, kSpaces, 8);
+    std::memcpy(out + count - 8, kSpaces, 8);
+  } else if (count >= 4) {
+    std::memcpy(out, kSpaces, 4);
+    std::memcpy(out + count - 4, kSpaces, 4);
+  } else if (count > 0) {
+    out[0] = out[count / 2] = out[count - 1] = ' ';
+  }
+}
+
+inline int32_t Session::PadSpaces(char* buffer, int32_t width) {
+  const size_t wanted = static_cast<size_t>(std::clamp<int32_t>(width, 0, kSymbolBufferText));
+  // Only the first `wanted` characters matter: a longer text is cut at `wanted` anyway.
+  const size_t length = strnlen(buffer, wanted);
+  FillSpaces(buffer + length, wanted - length);
+  buffer[wanted] = '\0';
+  return static_cast<int32_t>(wanted);
+}
+
+inline int32_t Session::GetSymbolChar(int32_t position, const char* buffer) {
+  if (position < 0 || static_cast<size_t>(position) >= kSymbolBufferText) return 0;
+  // The character is inside the text when no NUL comes before it; the text beyond it is never
+  // read, so reading a text character by character costs no more than the text's length.
+  for (int32_t i = 0; i < position; ++i) {
+    if (buffer[i] == '\0') return 0;
+  }
+  return static_cast<unsigned char>(buffer[position]);
 }
 
 /// A net's place in natural order as far as the start of its name decides it, and the net.
