@@ -10,8 +10,11 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "NaturalOrder.h"
 
@@ -117,6 +120,32 @@ uint64_t Mix(uint64_t x) {
 }
 
 uint64_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+/// Runs `work(begin, end)` over ranges that make up [0, count), on a few threads with the
+/// caller's among them, where there are at least `least` items for each; on the caller's alone
+/// where no thread can be started. `work` must not throw.
+template <class Work>
+void ParallelFor(size_t count, size_t least, const Work& work) {
+  const size_t cores = std::max(1U, std::thread::hardware_concurrency());
+  const size_t threads = std::min({cores, size_t{8}, count / std::max(least, size_t{1})});
+  if (threads <= 1) {
+    work(size_t{0}, count);
+    return;
+  }
+  const size_t step = (count + threads - 1) / threads;
+  std::vector<std::thread> helpers;
+  size_t begin = step;  // the caller takes the first range
+  try {
+    helpers.reserve(threads - 1);
+    for (; begin < count; begin += step) {
+      helpers.emplace_back(work, begin, std::min(count, begin + step));
+    }
+  } catch (const std::system_error&) {
+    work(begin, count);  // what no thread took
+  }
+  work(size_t{0}, std::min(count, step));
+  for (std::thread& helper : helpers) helper.join();
+}
 
 /// A text of at most 7 bytes packed into one word, its length in the top byte, so that two such
 /// texts compare equal exactly when their words do; kLongText for a longer text. References and
@@ -782,26 +811,30 @@ void DesignBuilder::State::ResolvePins(const std::vector<Id>& lib_part_of_part) 
     if (lib_pin_table.Find(hash, same) == kNone) lib_pin_table.Insert(hash, static_cast<Id>(i));
   }
 
-  for (Pin& pin : design.pins) {
-    pin.part = ref_parts[static_cast<size_t>(pin.part)];
-    const Id lib_part = static_cast<size_t>(pin.part) < lib_part_of_part.size()
-                            ? lib_part_of_part[static_cast<size_t>(pin.part)]
-                            : kNone;
-    const LibPin* lib_pin = nullptr;
-    if (lib_part != kNone && (pin.name.empty() || pin.type == kPinTypeNotGiven)) {
-      const Id found =
-          lib_pin_table.Find(HashPair(static_cast<uint64_t>(lib_part), pin.number), [&](Id id) {
-            const LibPin& o = lib_pins[static_cast<size_t>(id)];
-            return o.lib_part == lib_part && o.number == pin.number;
-          });
-      if (found != kNone) lib_pin = &lib_pins[static_cast<size_t>(found)];
+  // Each pin is resolved on its own, from tables that no longer change.
+  ParallelFor(design.pins.size(), 256 * 1024, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      Pin& pin = design.pins[i];
+      pin.part = ref_parts[static_cast<size_t>(pin.part)];
+      const Id lib_part = static_cast<size_t>(pin.part) < lib_part_of_part.size()
+                              ? lib_part_of_part[static_cast<size_t>(pin.part)]
+                              : kNone;
+      const LibPin* lib_pin = nullptr;
+      if (lib_part != kNone && (pin.name.empty() || pin.type == kPinTypeNotGiven)) {
+        const Id found =
+            lib_pin_table.Find(HashPair(static_cast<uint64_t>(lib_part), pin.number), [&](Id id) {
+              const LibPin& o = lib_pins[static_cast<size_t>(id)];
+              return o.lib_part == lib_part && o.number == pin.number;
+            });
+        if (found != kNone) lib_pin = &lib_pins[static_cast<size_t>(found)];
+      }
+      if (pin.name.empty() && lib_pin != nullptr) pin.name = lib_pin->name;
+      if (pin.name == "~") pin.name = {};
+      if (pin.type == kPinTypeNotGiven) {
+        pin.type = lib_pin != nullptr ? lib_pin->type : uint8_t{kPinTypeUnmapped};
+      }
     }
-    if (pin.name.empty() && lib_pin != nullptr) pin.name = lib_pin->name;
-    if (pin.name == "~") pin.name = {};
-    if (pin.type == kPinTypeNotGiven) {
-      pin.type = lib_pin != nullptr ? lib_pin->type : uint8_t{kPinTypeUnmapped};
-    }
-  }
+  });
 }
 
 void DesignBuilder::State::NameNets() {
@@ -833,10 +866,13 @@ void DesignBuilder::State::GatherPartPins() {
     keys[next[static_cast<size_t>(pins[i].part)]++] = PinKey(pins[i].number, static_cast<Id>(i));
   }
   next = {};
-  for (const Part& part : parts) {
-    PinKey* first = keys.data() + part.first_pin;
-    SortPinsOfPart(first, first + part.pin_count);
-  }
+  // Parts are sorted apart from each other.
+  ParallelFor(parts.size(), 32 * 1024, [&](size_t begin, size_t end) {
+    for (size_t p = begin; p < end; ++p) {
+      PinKey* first = keys.data() + parts[p].first_pin;
+      SortPinsOfPart(first, first + parts[p].pin_count);
+    }
+  });
   design.part_pins.reserve(pins.size());
   AdviseHugePages(design.part_pins);
   design.part_pins.resize(pins.size());
