@@ -147,6 +147,19 @@ TEST(ParallelXmlReaderTest, ReadsEveryRealXmlNetlistAsOneReaderDoes) {
   if (netlists == 0) GTEST_SKIP() << "no XML netlists at " << KICAD_FIXTURES_DIR;
 }
 
+// A change to a document: its last `from` becomes `to`; none where `from` is empty.
+struct Edit {
+  const char* what;
+  std::string from, to;
+};
+
+void Apply(const Edit& edit, std::string& document) {
+  if (edit.from.empty()) return;
+  const size_t at = document.rfind(edit.from);
+  ASSERT_NE(at, std::string::npos) << edit.what;
+  document.replace(at, edit.from.size(), edit.to);
+}
+
 // Reads `document` whole with the ordinary reader: the design, or "" when it fails.
 std::string ReadWhole(const std::string& document) {
   DesignBuilder builder;
@@ -163,16 +176,14 @@ std::string ReadWhole(const std::string& document) {
 // ordinary reader does.
 TEST(ParallelXmlReaderTest, GivesUpWhereACutMightFallAmiss) {
   const std::string nets_end = "    <net code=\"5\" name=\"\"/>\n  </nets>";
-  struct Case {
-    const char* what;
-    std::string from, to;
-  };
-  const Case cases[] = {
+  const Edit cases[] = {
       {"a comment", "<net code=\"5\" name=\"\"/>", "<!-- <net code=\"6\"/> -->"},
       {"a CDATA section", "<value>MCU</value>", "<value><![CDATA[<net code=\"7\">]]></value>"},
       {"a processing instruction", "<libraries>", "<libraries><?tool <comp ref=\"X\"?>"},
       {"an entry inside another", "<value>MCU</value>", "<net code=\"8\"/>"},
       {"an entry in another list", "<library logical", "<comp ref=\"R9\"/><library logical"},
+      {"a list of the same name elsewhere", "</design>",
+       "<nets><net code=\"9\"><node ref=\"R1\" pin=\"1\"/></net></nets></design>"},
       {"a cut tag in an attribute", "name=\"GND\"", "name=\"<net code='1'>\""},
       {"an unclosed entry", "<node ref=\"J1\" pin=\"1\"/>", "<node ref=\"J1\" pin=\"1\">"},
       {"a mismatched list end", nets_end, "    <net code=\"5\" name=\"\"/>\n  </libparts>"},
@@ -180,11 +191,9 @@ TEST(ParallelXmlReaderTest, GivesUpWhereACutMightFallAmiss) {
       {"a second root", "</export>\n", "</export>\n<export/>\n"},
   };
   const std::string path = ScratchPath("faulty.xml");
-  for (const Case& c : cases) {
+  for (const Edit& c : cases) {
     std::string document(kBoard);
-    const size_t at = document.find(c.from);
-    ASSERT_NE(at, std::string::npos) << c.what;
-    document.replace(at, c.from.size(), c.to);
+    ASSERT_NO_FATAL_FAILURE(Apply(c, document));
     WriteFile(path, document);
     const std::string whole = ReadWhole(document);
     for (size_t piece_bytes : {size_t{1}, size_t{64}, size_t{1} << 24}) {
@@ -226,23 +235,15 @@ TEST(ParallelXmlReaderTest, LargeFilesReadAsOneReaderReadsThem) {
   ASSERT_GT(document.size(), size_t{4} << 20);
 
   const std::string path = ScratchPath("large.xml");
-  struct Case {
-    const char* what;
-    std::string from, to;
-  };
-  const Case cases[] = {
+  const Edit cases[] = {
       {"as it is", "", ""},
       {"with a comment", "<net code=\"39999\"", "<!-- last --><net code=\"39999\""},
       {"with a node cut short", "pin=\"2\"/>\n    </net>\n  </nets>", "pin=\"2\"\n    </net>\n"},
   };
-  for (const Case& c : cases) {
+  for (const Edit& c : cases) {
     SCOPED_TRACE(c.what);
     std::string changed = document;
-    if (!c.from.empty()) {
-      const size_t at = changed.rfind(c.from);
-      ASSERT_NE(at, std::string::npos);
-      changed.replace(at, c.from.size(), c.to);
-    }
+    ASSERT_NO_FATAL_FAILURE(Apply(c, changed));
     WriteFile(path, changed);
     if (c.from.empty()) {
       EXPECT_TRUE(ReadInParallel(path, {0, 2}).read);
