@@ -33,6 +33,15 @@ std::string_view BufferText(const char* buffer) {
   return std::string_view(buffer, strnlen(buffer, kSymbolBufferText));
 }
 
+// Whether `text` is `word`. The part walk names what comes next once per row, so this compares
+// in line, a character at a time, stopping at the first difference without reading beyond it.
+bool IsWord(const char* text, std::string_view word) {
+  for (const char c : word) {
+    if (*text++ != c) return false;
+  }
+  return *text == '\0';
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat first {}, second {};
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
@@ -203,6 +212,7 @@ void Session::Reset() {
   walk_ = Walk::kNone;
   net_pin_position_ = part_pin_position_ = 0;
   part_walk_ = load_walk_ = kNone;
+  pin_symbols_read_ = false;
   char_sets_ = {};
   current_char_set_ = 0;
   number_width_ = 1;
@@ -340,6 +350,7 @@ int32_t Session::MakeNetCurrent(int32_t index) {
   if (node + kFetchRecordAhead < nodes.size()) {
     __builtin_prefetch(&pins[static_cast<size_t>(nodes[node + kFetchRecordAhead])]);
   }
+  if (!pin_symbols_read_) return;
   if (node + kFetchLinksAhead < nodes.size()) {
     const Pin& pin = pins[static_cast<size_t>(nodes[node + kFetchLinksAhead])];
     __builtin_prefetch(pin.number.data());
@@ -373,6 +384,18 @@ int32_t Session::MakeNetCurrent(int32_t index) {
   }
 }
 
+// The part walk reads each part's texts in its first row; they lie elsewhere than the records.
+[[gnu::always_inline]] inline void Session::FetchPartAhead(size_t part) const {
+  const std::vector<Part>& parts = design_.parts;
+  if (part + 1 < parts.size()) {
+    const Part& next = parts[part + 1];
+    __builtin_prefetch(next.reference.data());
+    __builtin_prefetch(next.value.data());
+    __builtin_prefetch(next.footprint.data());
+    __builtin_prefetch(next.timestamp.data());
+  }
+}
+
 // Sorted, the nets are no longer walked in the order of their nodes, so the walk also looks
 // ahead net by net: the net's record, then its list of nodes, then the pins on it, then what
 // those pins lead to, each a step nearer.
@@ -390,7 +413,7 @@ int32_t Session::MakeNetCurrent(int32_t index) {
       __builtin_prefetch(&design_.pins[static_cast<size_t>(design_.net_nodes[net.first_node + k])]);
     }
   }
-  if (index + 1 < count) {
+  if (index + 1 < count && pin_symbols_read_) {
     const Net& net = nets[static_cast<size_t>(net_order_[index + 1])];
     for (uint32_t k = 0; k < net.node_count && k < kFetchNodesOfNet; ++k) {
       const Pin& pin = design_.pins[static_cast<size_t>(design_.net_nodes[net.first_node + k])];
@@ -412,6 +435,7 @@ int32_t Session::FirstNetPin() {
   pin_ = design_.net_nodes[net.first_node];
   part_ = design_.pins[static_cast<size_t>(pin_)].part;
   FetchNetNodesAhead(net.first_node);
+  pin_symbols_read_ = false;
   return 1;
 }
 
@@ -426,6 +450,7 @@ int32_t Session::NextNetPin() {
   pin_ = design_.net_nodes[net.first_node + net_pin_position_];
   part_ = design_.pins[static_cast<size_t>(pin_)].part;
   FetchNetNodesAhead(net.first_node + net_pin_position_);
+  pin_symbols_read_ = false;
   return 1;
 }
 
@@ -478,6 +503,7 @@ void Session::EnterPart(Id part) {
   part_walk_ = part;
   part_ = part;
   walk_ = Walk::kPart;
+  FetchPartAhead(static_cast<size_t>(part));
   SelectPartPin(0);
 }
 
@@ -495,8 +521,7 @@ int32_t Session::SetFirst(const char* what) {
 
 int32_t Session::SetNext(const char* what) {
   if (!open_) return -1;
-  // Compared without measuring `what` first: the part walk asks for its next pin per row.
-  if (std::strcmp(what, "NODES") == 0) {
+  if (IsWord(what, "NODES")) {
     if (walk_ != Walk::kPart || part_ == kNone) return 0;
     const Part& part = design_.parts[static_cast<size_t>(part_)];
     if (pin_ == kNone || part_pin_position_ + 1 >= part.pin_count) {
@@ -506,7 +531,7 @@ int32_t Session::SetNext(const char* what) {
     SelectPartPin(part_pin_position_ + 1);
     return 1;
   }
-  if (std::strcmp(what, "ALL") == 0) {
+  if (IsWord(what, "ALL")) {
     const size_t next = part_walk_ == kNone ? 0 : static_cast<size_t>(part_walk_) + 1;
     if (next >= design_.parts.size()) {
       part_walk_ = static_cast<Id>(design_.parts.size());
@@ -550,14 +575,19 @@ std::string_view Session::OtherSymbol(int32_t index) {
   const Pin* pin = pin_ != kNone ? &design_.pins[static_cast<size_t>(pin_)] : nullptr;
   switch (index) {
     case 2: return net ? std::string_view(&net->kind, 1) : std::string_view();
-    case 8: return part ? part->footprint : std::string_view();
+    case 8:
+      pin_symbols_read_ = true;
+      return part ? part->footprint : std::string_view();
     case 9:
+      pin_symbols_read_ = true;
       return pin && pin->type < std::size(kPinTypeTexts) ? kPinTypeTexts[pin->type]
                                                          : std::string_view();
     case 10:
       if (!net) return {};
       return std::string_view(number_text_, FormatNumber(net->code, number_width_, number_text_));
-    case 11: return part ? part->timestamp : std::string_view();
+    case 11:
+      pin_symbols_read_ = true;
+      return part ? part->timestamp : std::string_view();
     default:
       if (index >= kFirstTitleSymbol && index < kFirstTitleSymbol + kTitleSymbolCount) {
         return design_.title[static_cast<size_t>(index - kFirstTitleSymbol)];

@@ -82,8 +82,11 @@ class Session {
   void EnterPart(Id part);
   void SelectPartPin(uint32_t position);
   /// Asks the memory for what the rows after net node `node` and part pin `entry` will read.
+  /// The texts of the pins and parts on a net are asked for only while the rows read them.
   void FetchNetNodesAhead(size_t node) const;
   void FetchPartPinsAhead(size_t entry) const;
+  /// The same for the part after `part` in the part walk.
+  void FetchPartAhead(size_t part) const;
   /// The same for the nets after the one at `index` in the walk's order.
   void FetchNetsAhead(size_t index) const;
 
@@ -108,6 +111,10 @@ class Session {
   Walk walk_ = Walk::kNone;
   uint32_t net_pin_position_ = 0;   ///< of pin_ among the current net's nodes
   uint32_t part_pin_position_ = 0;  ///< of pin_ among the current part's pins
+  /// Whether a symbol of a pin or part was read since the net walk last moved. A format that
+  /// walks the nets only for their names reads none, and the look-ahead for pins' and parts'
+  /// texts would then only take memory bandwidth from the walk.
+  bool pin_symbols_read_ = false;
   Id part_walk_ = kNone;  ///< the part SetFirst/SetNext("ALL")/LoadFieldString made current
   Id load_walk_ = kNone;  ///< the part LoadInstance loaded last
 
@@ -133,13 +140,17 @@ inline std::string_view Session::Symbol(int32_t index) {
     case 0:
       return net_ != kNone ? design_.nets[static_cast<size_t>(net_)].name : std::string_view();
     case 3:
+      pin_symbols_read_ = true;
       return part_ != kNone ? design_.parts[static_cast<size_t>(part_)].reference
                             : std::string_view();
     case 4:
+      pin_symbols_read_ = true;
       return pin_ != kNone ? design_.pins[static_cast<size_t>(pin_)].number : std::string_view();
     case 5:
+      pin_symbols_read_ = true;
       return pin_ != kNone ? design_.pins[static_cast<size_t>(pin_)].name : std::string_view();
     case 7:
+      pin_symbols_read_ = true;
       return part_ != kNone ? design_.parts[static_cast<size_t>(part_)].value : std::string_view();
     default: return OtherSymbol(index);
   }
