@@ -1,7 +1,11 @@
 // Any bytes through the XML reader into a design builder, twice: once in one block and once in
 // small blocks. The block size must not change what is read, nor whether the document is
 // refused. (Where expat places a malformed token can move with a block end, so the error's
-// place is not compared.)
+// place is not compared.) Then once more cut into pieces read on threads: that reading may give
+// up, but where it does not, it must read what the whole reading read.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +15,7 @@
 
 #include "DesignBuilder.h"
 #include "DesignText.h"
+#include "ParallelXmlReader.h"
 #include "XmlReader.h"
 
 namespace {
@@ -46,6 +51,25 @@ Outcome Read(std::string_view document, size_t block_size) {
   return outcome;
 }
 
+Outcome ReadInPieces(std::string_view document, size_t piece_bytes) {
+  static const int fd = ::memfd_create("fuzz.xml", MFD_CLOEXEC);
+  Outcome outcome;
+  if (fd < 0 || ::ftruncate(fd, 0) != 0 ||
+      ::pwrite(fd, document.data(), document.size(), 0) != static_cast<ssize_t>(document.size())) {
+    std::fprintf(stderr, "cannot write the document to a memory file\n");
+    std::abort();
+  }
+  quorbel::DesignBuilder builder;
+  if (!quorbel::ReadXmlInParallel(fd, document.size(), "fuzz.xml", builder, {piece_bytes, 2})) {
+    outcome.error = "gave up";
+    return outcome;
+  }
+  std::vector<std::string> warnings;
+  const quorbel::Design design = builder.Finish(warnings);
+  outcome.design = fuzzing::DesignText(design, warnings);
+  return outcome;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,6 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "block size changed the read:\n[%s]\n[%s]\n", whole.error.c_str(),
                  blocks.error.c_str());
     std::abort();
+  }
+  if (quorbel::CanReadXmlInParallel(document)) {
+    const Outcome pieces = ReadInPieces(document, 1 + size % 61);
+    if (pieces.error.empty() && (!whole.error.empty() || pieces.design != whole.design)) {
+      std::fprintf(stderr, "the reading in pieces read what the whole reading did not:\n[%s]\n",
+                   whole.error.c_str());
+      std::abort();
+    }
   }
   return 0;
 }
