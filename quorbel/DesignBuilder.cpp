@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "Cores.h"
 #include "NaturalOrder.h"
 
 namespace quorbel {
@@ -126,7 +127,7 @@ uint64_t HashText(std::string_view text) { return std::hash<std::string_view>{}(
 /// where no thread can be started. `work` must not throw.
 template <class Work>
 void ParallelFor(size_t count, size_t least, const Work& work) {
-  const size_t cores = std::max(1U, std::thread::hardware_concurrency());
+  const size_t cores = UsableCores();
   const size_t threads = std::min({cores, size_t{8}, count / std::max(least, size_t{1})});
   if (threads <= 1) {
     work(size_t{0}, count);

@@ -11,8 +11,8 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
+#include "Cores.h"
 #include "ParallelXmlReader.h"
 #include "ReadAhead.h"
 #include "SexprReader.h"
@@ -180,7 +180,7 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
   }
   // A file large enough to pay for more threads is parsed on them while the design is built.
   const bool large = S_ISREG(info.st_mode) && info.st_size >= kThreadsFrom &&
-                     std::thread::hardware_concurrency() > 1;
+                     UsableCores() > 1;
 
   if (head[first] == '(') {
     StreamedText text(file);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Cores.h"
 #include "DesignRecording.h"
 #include "XmlReader.h"
 
@@ -107,7 +108,7 @@ class SplitReading {
  public:
   SplitReading(int fd, size_t size, const std::string& file, const ParallelXmlOptions& options)
       : fd_(fd), size_(static_cast<int64_t>(size)), file_(file) {
-    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    const unsigned cores = UsableCores();
     threads_ = options.threads != 0 ? options.threads : std::min(cores - 1, 16U);
     piece_bytes_ = options.piece_bytes;
     if (piece_bytes_ == 0) {
@@ -138,34 +139,71 @@ class SplitReading {
   }
 
  private:
-  void Work() {
-    std::string bytes;    // of the piece at hand, its capacity kept for the next
+  // Scratch space of a thread that reads pieces, its capacity kept from piece to piece.
+  struct Buffers {
+    std::string bytes;    // of the piece at hand
     std::string scratch;  // for finding cuts
+  };
+
+  void Work() {
+    Buffers buffers;
     for (;;) {
-      size_t k;
+      std::optional<size_t> k;
       {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [this] { return stopping_ || next_ < replayed_ + window_; });
-        if (stopping_ || next_ == pieces_.size()) return;
-        k = next_++;
+        room_.wait(lock, [this] {
+          return stopping_ || next_ == pieces_.size() || next_ < replayed_ + window_;
+        });
+        k = TakeLocked();
       }
-      Piece& piece = pieces_[k];
-      bool ok = false;
-      try {
-        ok = ReadPiece(k, piece, bytes, scratch);
-      } catch (const std::exception&) {
-        ok = false;
-      }
-      {
-        std::lock_guard lock(mutex_);
-        piece.ok = ok;
-        piece.done = true;
-      }
-      ready_.notify_all();
+      if (!k) return;
+      ReadAndPublish(*k, buffers);
     }
   }
 
-  bool ReadPiece(size_t k, Piece& piece, std::string& bytes, std::string& scratch) {
+  // The next piece to read, where one may be taken now; the caller holds the mutex.
+  std::optional<size_t> TakeLocked() {
+    if (stopping_ || next_ == pieces_.size() || next_ >= replayed_ + window_) return {};
+    return next_++;
+  }
+
+  void ReadAndPublish(size_t k, Buffers& buffers) {
+    Piece& piece = pieces_[k];
+    bool ok = false;
+    try {
+      ok = ReadPiece(k, piece, buffers);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      piece.ok = ok;
+      piece.done = true;
+    }
+    ready_.notify_all();
+  }
+
+  // Waits for piece `k`, reading the pieces that no worker has taken yet meanwhile: where there
+  // are few cores, the workers parse more slowly than the builder takes the pieces in.
+  void AwaitPiece(size_t k, Buffers& buffers) {
+    for (;;) {
+      std::optional<size_t> taken;
+      {
+        std::unique_lock lock(mutex_);
+        if (pieces_[k].done) return;
+        taken = TakeLocked();
+        if (!taken) {
+          ready_.wait(lock, [this, k] { return pieces_[k].done; });
+          return;
+        }
+      }
+      ReadAndPublish(*taken, buffers);
+    }
+  }
+
+  bool ReadPiece(size_t k, Piece& piece, Buffers& buffers) {
+    std::string& bytes = buffers.bytes;
+    std::string& scratch = buffers.scratch;
     const int64_t from = static_cast<int64_t>(k * piece_bytes_);
     const int64_t to = std::min(size_, from + static_cast<int64_t>(piece_bytes_));
     Cut first, next;
@@ -192,13 +230,11 @@ class SplitReading {
   // builder at its place.
   bool ReadRest(DesignBuilder& builder) {
     XmlReader reader(file_, builder);
+    Buffers buffers;
     int64_t at = 0;
     for (size_t k = 0; k < pieces_.size(); ++k) {
       Piece& piece = pieces_[k];
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&piece] { return piece.done; });
-      }
+      AwaitPiece(k, buffers);
       if (!piece.ok) return false;
       if (piece.begin < piece.end) {
         if (piece.begin < at || !ReadRange(reader, at, piece.begin, false)) return false;
