@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -55,6 +56,41 @@ TEST(ReadAheadTest, HandsOverEverythingInFileOrder) {
       EXPECT_EQ(expected, ReadText(text, batch_bytes));
     }
   }
+}
+
+// A file large enough for the reading to run on a thread of its own reads, or fails, exactly as
+// the reader reads it in memory.
+TEST(ReadAheadTest, LargeFilesReadAsInMemory) {
+  std::string text = "(export (version \"E\")\n  (components\n";
+  constexpr int kParts = 30000;
+  for (int k = 1; k <= kParts; ++k) {
+    text += "    (comp (ref \"R" + std::to_string(k) +
+            "\") (value \"4k7\") (footprint \"Resistor_SMD:R_0603\") (tstamps \"" +
+            std::to_string(1000000 + k) + "\"))\n";
+  }
+  text += "  )\n  (nets\n";
+  for (int k = 1; k <= kParts; ++k) {
+    text += "    (net (code \"" + std::to_string(k) + "\") (name \"/bus/D" + std::to_string(k) +
+            "\")\n      (node (ref \"R" + std::to_string(k) + "\") (pin \"1\"))\n      (node (ref \"R" +
+            std::to_string(k % kParts + 1) + "\") (pin \"2\") (pintype \"passive\")))\n";
+  }
+  text += "  ))\n";
+  ASSERT_GT(text.size(), size_t{4} << 20);
+
+  const std::string path = testing_support::ScratchPath("large.net");
+  struct Case {
+    std::string text;
+    bool reads;
+  };
+  const Case cases[] = {{text, true}, {text.substr(0, text.size() - 200) + "(node (ref", false}};
+  for (const Case& c : cases) {
+    testing_support::WriteFile(path, c.text);
+    std::string expected = ReadText(c.text, 0);
+    EXPECT_EQ(c.reads, !expected.starts_with("board.net:")) << expected;
+    if (!c.reads) expected.replace(0, 9, path);
+    EXPECT_EQ(expected, testing_support::ReadAndDescribe(path));
+  }
+  std::remove(path.c_str());
 }
 
 TEST(ReadAheadTest, AFailureOfTheReaderComesOutOnTheCallersThread) {
