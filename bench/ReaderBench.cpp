@@ -1,5 +1,7 @@
 // Throughput of the two KiCad netlist readers on generated designs, beside a bare expat parse of
-// the same XML (no handlers at all), which is the most the XML reader could ever reach.
+// the same XML (no handlers at all), which is the most the XML reader could ever reach: each
+// reader with the design builder behind it, each alone (what it finds dropped), and the whole
+// load as the library does it, on as many threads as it takes.
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -29,20 +31,35 @@ const std::string& Loaded(uint64_t pins, const char* format) {
   return text;
 }
 
-void SexprReader(benchmark::State& state) {
+// Takes every call of a reader and keeps nothing, for the reader's speed alone.
+class Discard final : public quorbel::DesignSink {
+ public:
+  void AddSheet(const quorbel::SheetRecord&) override {}
+  void AddComponent(const quorbel::ComponentRecord&) override {}
+  void BeginLibPart(std::string_view, std::string_view) override {}
+  void AddLibPartAlias(std::string_view) override {}
+  void AddLibPin(std::string_view, std::string_view, std::string_view) override {}
+  void BeginNet(int64_t, std::string_view) override {}
+  void AddNode(const quorbel::NodeRecord&) override {}
+  void AddNodes(const quorbel::NodeRecord*, size_t) override {}
+};
+
+// The reader into a fresh builder, or into nothing with `alone`. Neither the builder's making
+// and freeing nor the copy of the text that in-place unescaping needs is timed.
+void Sexpr(benchmark::State& state, bool alone) {
   const std::string& original = Loaded(static_cast<uint64_t>(state.range(0)), "sexpr");
   if (original.empty()) return state.SkipWithError("no design");
   std::string text;
   std::optional<quorbel::DesignBuilder> builder;
+  Discard discard;
   for (auto _ : state) {
-    // The reader unescapes in place, so each pass reads a fresh copy. Neither the copy nor the
-    // builder's making and freeing is timed: this is the reader's own speed.
     state.PauseTiming();
     text = original;
     builder.reset();
     builder.emplace();
     state.ResumeTiming();
-    const quorbel::ReadError error = quorbel::ReadSexprNetlist(text, "bench.net", *builder);
+    quorbel::DesignSink& sink = alone ? static_cast<quorbel::DesignSink&>(discard) : *builder;
+    const quorbel::ReadError error = quorbel::ReadSexprNetlist(text, "bench.net", sink);
     if (!error.ok()) return state.SkipWithError(error.Message().c_str());
     benchmark::DoNotOptimize(*builder);
   }
@@ -50,16 +67,18 @@ void SexprReader(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * original.size()));
 }
 
-void XmlReader(benchmark::State& state) {
+void Xml(benchmark::State& state, bool alone) {
   const std::string& text = Loaded(static_cast<uint64_t>(state.range(0)), "xml");
   if (text.empty()) return state.SkipWithError("no design");
   std::optional<quorbel::DesignBuilder> builder;
+  Discard discard;
   for (auto _ : state) {
     state.PauseTiming();
     builder.reset();
     builder.emplace();
     state.ResumeTiming();
-    quorbel::XmlReader reader("bench.xml", *builder);
+    quorbel::DesignSink& sink = alone ? static_cast<quorbel::DesignSink&>(discard) : *builder;
+    quorbel::XmlReader reader("bench.xml", sink);
     const std::string_view all(text);
     for (size_t at = 0; at < all.size(); at += kBlock) {
       if (!reader.Parse(all.substr(at, kBlock), at + kBlock >= all.size())) {
@@ -71,6 +90,11 @@ void XmlReader(benchmark::State& state) {
   builder.reset();  // the loop's timing has ended
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
+
+void SexprReader(benchmark::State& state) { Sexpr(state, false); }
+void SexprReaderAlone(benchmark::State& state) { Sexpr(state, true); }
+void XmlReader(benchmark::State& state) { Xml(state, false); }
+void XmlReaderAlone(benchmark::State& state) { Xml(state, true); }
 
 void BareExpat(benchmark::State& state) {
   const std::string& text = Loaded(static_cast<uint64_t>(state.range(0)), "xml");
@@ -92,7 +116,7 @@ void BareExpat(benchmark::State& state) {
 }
 
 // The whole load as InitNetDLL does it: the file read (from the page cache), the reader and the
-// builder's resolution into the design.
+// builder's resolution into the design, with the threads the library starts for a large file.
 void ReadAndFinish(benchmark::State& state, const char* format) {
   const uint64_t pins = static_cast<uint64_t>(state.range(0));
   const std::string path = bench::DesignPath(pins, format);
@@ -119,7 +143,9 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(SexprReader)->Apply(Sizes);
+BENCHMARK(SexprReaderAlone)->Apply(Sizes);
 BENCHMARK(XmlReader)->Apply(Sizes);
+BENCHMARK(XmlReaderAlone)->Apply(Sizes);
 BENCHMARK(BareExpat)->Apply(Sizes);
 BENCHMARK(SexprReadAndFinish)->Apply(Sizes);
 BENCHMARK(XmlReadAndFinish)->Apply(Sizes);
