@@ -207,6 +207,7 @@ void Session::Reset() {
   output_name_.clear();
   design_ = Design();
   net_order_.clear();
+  nets_sorted_ = false;
   parts_by_reference_.clear();
   net_ = part_ = pin_ = kNone;
   walk_ = Walk::kNone;
@@ -333,7 +334,7 @@ int32_t Session::MakeNetCurrent(int32_t index) {
     return 1;
   }
   net_ = net_order_[static_cast<size_t>(index)];
-  FetchNetsAhead(static_cast<size_t>(index));
+  if (nets_sorted_) FetchNetsAhead(static_cast<size_t>(index));
   return 0;
 }
 
@@ -469,6 +470,7 @@ int32_t Session::SortNets() {
     return order != 0 ? order < 0 : first.code < second.code;
   });
   for (size_t i = 0; i < keys.size(); ++i) net_order_[i] = keys[i].net;
+  nets_sorted_ = true;
   return 0;
 }
 

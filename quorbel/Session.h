@@ -99,6 +99,9 @@ class Session {
 
   Design design_;
   std::vector<Id> net_order_;  ///< net index to net, as MakeNetCurrent walks them
+  /// Whether SortNets reordered net_order_. In file order the nets' nodes follow one another,
+  /// and the look-ahead of the net walk's pins already reaches into the next nets.
+  bool nets_sorted_ = false;
   std::unordered_map<std::string_view, Id> parts_by_reference_;  ///< built at first need
 
   // What the symbols describe.
