@@ -237,6 +237,18 @@ void AdviseHugePages(std::vector<T>& items) {
   }
 }
 
+/// The whole pages of the first `count` items of the capacity of `items`.
+template <class T>
+std::pair<void*, size_t> LeadingPages(const std::vector<T>& items, size_t count) {
+  constexpr uintptr_t kPage = 4096;
+  const auto begin = reinterpret_cast<uintptr_t>(items.data());
+  const uintptr_t end = begin + std::min(count, items.capacity()) * sizeof(T);
+  const uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+  const uintptr_t last = end & ~(kPage - 1);
+  if (first >= last) return {nullptr, 0};
+  return {reinterpret_cast<void*>(first), last - first};
+}
+
 /// An open-addressing set of dense ids. The keys stay where their owner keeps them (views into
 /// the arena); the table holds only the id and 32 bits of hash, 8 bytes a slot, which is what
 /// lets ten million pins be looked up without a node per entry.
@@ -428,7 +440,17 @@ void SortPinsOfPart(PinKey* first, PinKey* last) {
 }  // namespace
 
 struct DesignBuilder::State {
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    if (prefault.joinable()) prefault.join();
+  }
+
   Design design;
+  // Faults in the storage that a large design will most likely fill, on a thread of its own, so
+  // that the kernel clears those pages beside the reading rather than in the builder's way.
+  std::thread prefault;
   std::string scratch;
   std::string pin_scratch;  // the pin number stays looked up while other texts are cleaned
 
@@ -585,9 +607,37 @@ void DesignBuilder::ExpectFileSize(size_t bytes) {
     s.design.parts.reserve(pins);
     AdviseHugePages(s.design.nets);
     AdviseHugePages(s.design.parts);
+    // The references and the libsource of each part too, which would otherwise be copied over
+    // at every doubling.
+    s.ref_texts.reserve(pins);
+    s.ref_parts.reserve(pins);
+    s.part_libs.reserve(pins);
+    s.part_names.reserve(pins);
     s.pin_table.Reserve(pins / 4);
   } catch (const std::bad_alloc&) {
     // Only a hint: where the system refuses that much room, the storage grows as it fills.
+  }
+
+  constexpr size_t kPrefaultFrom = 4 * 1024 * 1024;
+  if (bytes < kPrefaultFrom || UsableCores() < 2 || s.prefault.joinable()) return;
+  // Real netlists take more than 256 bytes a pin and have fewer than a fifth as many parts or
+  // nets as pins, so these counts fault in nothing that the design is not about to use.
+  const size_t likely_pins = bytes / 256;
+  const size_t likely_parts = likely_pins / 5;
+  const std::array<std::pair<void*, size_t>, 8> ranges = {
+      LeadingPages(s.design.pins, likely_pins),    LeadingPages(s.design.net_nodes, likely_pins),
+      LeadingPages(s.design.parts, likely_parts),  LeadingPages(s.design.nets, likely_parts),
+      LeadingPages(s.ref_texts, likely_parts),     LeadingPages(s.ref_parts, likely_parts),
+      LeadingPages(s.part_libs, likely_parts),     LeadingPages(s.part_names, likely_parts)};
+  try {
+    s.prefault = std::thread([ranges] {
+      // Faulting in writes nothing, so the builder may fill the same pages meanwhile. A kernel
+      // without this advice refuses it, and the builder faults the pages in itself.
+      for (const auto& [begin, size] : ranges) {
+        if (size > 0) ::madvise(begin, size, MADV_POPULATE_WRITE);
+      }
+    });
+  } catch (const std::system_error&) {
   }
 }
 
@@ -882,6 +932,7 @@ void DesignBuilder::State::GatherPartPins() {
 
 Design DesignBuilder::Finish(std::vector<std::string>& warnings) {
   State& s = *state_;
+  if (s.prefault.joinable()) s.prefault.join();
   if (s.have_root_sheet) {
     s.design.title = s.root_title;
   } else if (s.have_sheet) {
