@@ -138,6 +138,9 @@ TEST(ParallelXmlReaderTest, ReadsTheDesignThatOneReaderReads) {
 }
 
 TEST(ParallelXmlReaderTest, ReadsEveryRealXmlNetlistAsOneReaderDoes) {
+  if (!std::filesystem::is_directory(KICAD_FIXTURES_DIR)) {
+    GTEST_SKIP() << "no netlists at " << KICAD_FIXTURES_DIR;
+  }
   int netlists = 0;
   for (const auto& entry : std::filesystem::directory_iterator(KICAD_FIXTURES_DIR)) {
     if (entry.path().extension() != ".xml") continue;
