@@ -309,6 +309,20 @@ TEST_F(SessionTest, SymbolsFollowTheLatestTraversalCall) {
       log);
 }
 
+// SetNext knows its two words only whole: a word that starts or ends like one is refused and
+// leaves the walk where it was.
+TEST_F(SessionTest, SetNextRefusesWordsThatOnlyStartOrEndLikeItsOwn) {
+  ASSERT_EQ(0, Open(kWalkDesign, Path("out.txt")));
+  ASSERT_EQ(1, s().SetFirst("ALL"));
+  const std::string before = Describe(s());
+  for (const char* what : {"NODESX", "NODE", "ALLX", "AL", "", "nodes", "ALL "}) {
+    SCOPED_TRACE(std::string("SetNext(\"") + what + "\")");
+    EXPECT_EQ(-1, s().SetNext(what));
+    EXPECT_EQ(before, Describe(s()));
+  }
+  EXPECT_EQ(1, s().SetNext("NODES"));
+}
+
 TEST_F(SessionTest, LoadFieldStringKeepsAPartWhoseReferenceOverfillsTheBuffer) {
   const std::string long_reference(300, 'R'), cut_reference(255, 'R');
   WriteFile(Path("long.net"), "(export (version \"E\") (components (comp (ref \"" +
