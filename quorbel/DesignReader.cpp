@@ -22,8 +22,12 @@ namespace quorbel {
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
-// From this size on, a netlist is parsed on threads of its own while the design is built.
-constexpr off_t kThreadsFrom = 4 * 1024 * 1024;
+// From this size on, an XML netlist is cut into pieces parsed on several threads.
+constexpr off_t kSplitFrom = 4 * 1024 * 1024;
+// From this size on, a netlist that is not cut is parsed on a thread of its own while the design
+// is built. Below it the builder's tables fit in the cache and build faster than the calls can be
+// recorded and handed over.
+constexpr off_t kReadAheadFrom = 32 * 1024 * 1024;
 
 class File {
  public:
@@ -178,9 +182,8 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
   if (::fstat(file.fd(), &info) == 0 && info.st_size > 0) {
     builder.ExpectFileSize(static_cast<size_t>(info.st_size));
   }
-  // A file large enough to pay for more threads is parsed on them while the design is built.
-  const bool large = S_ISREG(info.st_mode) && info.st_size >= kThreadsFrom &&
-                     UsableCores() > 1;
+  const bool threads = S_ISREG(info.st_mode) && UsableCores() > 1;
+  const bool read_ahead = threads && info.st_size >= kReadAheadFrom;
 
   if (head[first] == '(') {
     StreamedText text(file);
@@ -189,7 +192,7 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
     }
     text.Append(head);
     head = std::string();
-    if (large) {
+    if (read_ahead) {
       return ReadAhead(
           [&text, &path](DesignSink& sink) { return ReadSexprNetlist(text, path, sink); },
           builder);
@@ -200,7 +203,8 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
   if (head[first] == '<') {
     // Blanks before the root are left to the ordinary reading, which tells whether they may be.
     const size_t bom = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    if (large && first == bom && CanReadXmlInParallel(std::string_view(head).substr(first))) {
+    if (threads && info.st_size >= kSplitFrom && first == bom &&
+        CanReadXmlInParallel(std::string_view(head).substr(first))) {
       if (ReadXmlInParallel(file.fd(), static_cast<size_t>(info.st_size), path, builder)) {
         return {};
       }
@@ -218,7 +222,7 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
         if (!reader.Parse(block, got == 0) || got == 0) return reader.error();
       }
     };
-    return large ? ReadAhead(read, builder) : read(builder);
+    return read_ahead ? ReadAhead(read, builder) : read(builder);
   }
 
   ReadError error = Failure(path, "not a KiCad netlist (expected '(export' or '<export')");

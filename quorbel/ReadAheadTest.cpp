@@ -59,14 +59,16 @@ TEST(ReadAheadTest, HandsOverEverythingInFileOrder) {
 }
 
 // A file large enough for the reading to run on a thread of its own reads, or fails, exactly as
-// the reader reads it in memory.
+// the reader reads it in memory. Long descriptions, which the reader skips, make up its size.
 TEST(ReadAheadTest, LargeFilesReadAsInMemory) {
+  const std::string description(800, 'd');
   std::string text = "(export (version \"E\")\n  (components\n";
-  constexpr int kParts = 30000;
+  constexpr int kParts = 42000;
   for (int k = 1; k <= kParts; ++k) {
     text += "    (comp (ref \"R" + std::to_string(k) +
             "\") (value \"4k7\") (footprint \"Resistor_SMD:R_0603\") (tstamps \"" +
-            std::to_string(1000000 + k) + "\"))\n";
+            std::to_string(1000000 + k) + "\")\n      (fields (field (name \"Description\") \"" +
+            description + "\")))\n";
   }
   text += "  )\n  (nets\n";
   for (int k = 1; k <= kParts; ++k) {
@@ -75,7 +77,7 @@ TEST(ReadAheadTest, LargeFilesReadAsInMemory) {
             std::to_string(k % kParts + 1) + "\") (pin \"2\") (pintype \"passive\")))\n";
   }
   text += "  ))\n";
-  ASSERT_GT(text.size(), size_t{4} << 20);
+  ASSERT_GT(text.size(), size_t{32} << 20);
 
   const std::string path = testing_support::ScratchPath("large.net");
   struct Case {
