@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -21,7 +20,7 @@
 // expat reads one document on one thread at under 100 MB/s, which makes the parse most of a
 // program's run on a large XML netlist. Such a netlist is nearly all entries of three lists,
 // each entry an element of its own: the file is cut at the start tags of entries into pieces,
-// each piece is read on a thread of its own into a recording of the builder calls it makes, and
+// each piece is read on a worker thread into a recording of the builder calls it makes, and
 // the caller's thread reads what lies between the pieces (the root, the design block, the
 // lists' own tags) with an ordinary reader, handing the recordings to the builder as it reaches
 // each cut. The document is well formed exactly when that rest is and each piece is a run of
@@ -72,12 +71,16 @@ struct Cut {
   XmlList list = XmlList::kNets;
 };
 
-// The first start tag of an entry at or after `from`; false when reading fails. `block` is
-// scratch space.
+// The first start tag of an entry at or after `from`; false when reading fails, or when none
+// comes within 16 MiB before the end: a netlist has entries every few kilobytes, and a document
+// that has none would otherwise be searched to its end from every piece. `block` is scratch
+// space.
 bool FindCut(int fd, int64_t from, int64_t size, Cut& cut, std::string& block) {
   constexpr size_t kTagRoom = 9;  // "<libpart" and its delimiter
+  constexpr int64_t kLongestGap = 16 * 1024 * 1024;
   block.resize(kReadBlock + kTagRoom);
   for (int64_t at = from; at < size; at += kReadBlock) {
+    if (at - from >= kLongestGap) return false;
     const size_t count = static_cast<size_t>(std::min<int64_t>(size - at, block.size()));
     if (!ReadAt(fd, at, block.data(), count)) return false;
     const std::string_view bytes(block.data(), count);

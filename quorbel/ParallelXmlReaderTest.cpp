@@ -265,6 +265,21 @@ TEST(ParallelXmlReaderTest, LargeFilesReadAsOneReaderReadsThem) {
   std::remove(path.c_str());
 }
 
+// A document with no entry for 16 MiB is no netlist that pieces would help with; every piece
+// would search on to its end for a cut.
+TEST(ParallelXmlReaderTest, GivesUpOnADocumentWithoutEntries) {
+  std::string document = "<?xml version=\"1.0\"?>\n<export version=\"E\">\n  <design>\n";
+  const std::string line = "    <source>/home/designer/board/sheet.kicad_sch</source>\n";
+  while (document.size() < (size_t{17} << 20)) document += line;
+  document += "  </design>\n</export>\n";
+  const std::string path = ScratchPath("no-entries.xml");
+  WriteFile(path, document);
+  const ReadOutcome outcome = ReadInParallel(path, {0, 2});
+  EXPECT_FALSE(outcome.read);
+  EXPECT_EQ(EmptyDesign(), outcome.design);
+  std::remove(path.c_str());
+}
+
 TEST(ParallelXmlReaderTest, TakesOnlyUtf8Documents) {
   struct Case {
     std::string_view head;
