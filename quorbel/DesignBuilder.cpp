@@ -620,8 +620,9 @@ void DesignBuilder::ExpectFileSize(size_t bytes) {
 
   constexpr size_t kPrefaultFrom = 4 * 1024 * 1024;
   if (bytes < kPrefaultFrom || UsableCores() < 2 || s.prefault.joinable()) return;
-  // Real netlists take more than 256 bytes a pin and have fewer than a fifth as many parts or
-  // nets as pins, so these counts fault in nothing that the design is not about to use.
+  // Netlists take from some 200 to 1000 bytes a pin and list a quarter to a third as many parts
+  // and nets as pins, so these counts stay near what a design of this size fills: a sparse file
+  // may leave some of the pins' room unused, a dense one fills more and faults the rest in itself.
   const size_t likely_pins = bytes / 256;
   const size_t likely_parts = likely_pins / 5;
   const std::array<std::pair<void*, size_t>, 8> ranges = {
