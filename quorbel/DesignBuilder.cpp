@@ -607,12 +607,6 @@ void DesignBuilder::ExpectFileSize(size_t bytes) {
     s.design.parts.reserve(pins);
     AdviseHugePages(s.design.nets);
     AdviseHugePages(s.design.parts);
-    // The references and the libsource of each part too, which would otherwise be copied over
-    // at every doubling.
-    s.ref_texts.reserve(pins);
-    s.ref_parts.reserve(pins);
-    s.part_libs.reserve(pins);
-    s.part_names.reserve(pins);
     s.pin_table.Reserve(pins / 4);
   } catch (const std::bad_alloc&) {
     // Only a hint: where the system refuses that much room, the storage grows as it fills.
@@ -624,12 +618,9 @@ void DesignBuilder::ExpectFileSize(size_t bytes) {
   // and nets as pins, so these counts stay near what a design of this size fills: a sparse file
   // may leave some of the pins' room unused, a dense one fills more and faults the rest in itself.
   const size_t likely_pins = bytes / 256;
-  const size_t likely_parts = likely_pins / 5;
-  const std::array<std::pair<void*, size_t>, 8> ranges = {
-      LeadingPages(s.design.pins, likely_pins),    LeadingPages(s.design.net_nodes, likely_pins),
-      LeadingPages(s.design.parts, likely_parts),  LeadingPages(s.design.nets, likely_parts),
-      LeadingPages(s.ref_texts, likely_parts),     LeadingPages(s.ref_parts, likely_parts),
-      LeadingPages(s.part_libs, likely_parts),     LeadingPages(s.part_names, likely_parts)};
+  const std::array<std::pair<void*, size_t>, 4> ranges = {
+      LeadingPages(s.design.pins, likely_pins), LeadingPages(s.design.net_nodes, likely_pins),
+      LeadingPages(s.design.parts, likely_pins / 5), LeadingPages(s.design.nets, likely_pins / 5)};
   try {
     s.prefault = std::thread([ranges] {
       // Faulting in writes nothing, so the builder may fill the same pages meanwhile. A kernel
