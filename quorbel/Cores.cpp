@@ -8,11 +8,13 @@
 
 namespace quorbel {
 
-unsigned UsableCores() {
+bool AddressSpaceLimited() {
   rlimit address_space{};
-  if (::getrlimit(RLIMIT_AS, &address_space) == 0 && address_space.rlim_cur != RLIM_INFINITY) {
-    return 1;
-  }
+  return ::getrlimit(RLIMIT_AS, &address_space) == 0 && address_space.rlim_cur != RLIM_INFINITY;
+}
+
+unsigned UsableCores() {
+  if (AddressSpaceLimited()) return 1;
   cpu_set_t set;
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) == 0) {

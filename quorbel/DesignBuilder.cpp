@@ -607,6 +607,14 @@ void DesignBuilder::ExpectFileSize(size_t bytes) {
     s.design.parts.reserve(pins);
     AdviseHugePages(s.design.nets);
     AdviseHugePages(s.design.parts);
+    if (!AddressSpaceLimited()) {
+      // The references and the libsource of each part too, which would otherwise be copied
+      // over at every doubling; not where reserved room counts against a limit.
+      s.ref_texts.reserve(pins);
+      s.ref_parts.reserve(pins);
+      s.part_libs.reserve(pins);
+      s.part_names.reserve(pins);
+    }
     s.pin_table.Reserve(pins / 4);
   } catch (const std::bad_alloc&) {
     // Only a hint: where the system refuses that much room, the storage grows as it fills.

@@ -152,6 +152,8 @@ void DesignRecording::AddNodes(const NodeRecord* nodes, size_t count) {
 
 void DesignRecording::ReplayInto(DesignSink& sink) const {
   Cursor cursor(std::string_view(data_, size_));
+  // Enough for the builder to overlap its lookups, few enough to stay in the cache.
+  constexpr size_t kNodesAtOnce = 4096;
   std::vector<NodeRecord> nodes;
   auto flush_nodes = [&] {
     if (nodes.empty()) return;
@@ -166,6 +168,7 @@ void DesignRecording::ReplayInto(DesignSink& sink) const {
       node.pin = cursor.Text();
       node.pin_function = cursor.Text();
       node.pin_type = cursor.Text();
+      if (nodes.size() == kNodesAtOnce) flush_nodes();
       continue;
     }
     flush_nodes();

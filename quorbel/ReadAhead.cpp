@@ -1,5 +1,6 @@
 #include "ReadAhead.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -118,7 +119,12 @@ class BatchingSink final : public DesignSink {
     if (Take()) batch_->AddNode(node);
   }
   void AddNodes(const NodeRecord* nodes, size_t count) override {
-    if (Take()) batch_->AddNodes(nodes, count);
+    // A net of a great many nodes goes in several batches, so that no batch grows without bound.
+    constexpr size_t kNodesAtOnce = 1024;
+    for (size_t at = 0; at < count; at += kNodesAtOnce) {
+      if (!Take()) return;
+      batch_->AddNodes(nodes + at, std::min(kNodesAtOnce, count - at));
+    }
   }
 
   /// Hands over the batch at hand, if it holds anything.
