@@ -71,20 +71,19 @@ struct Cut {
   XmlList list = XmlList::kNets;
 };
 
-// The first start tag of an entry at or after `from`; false when reading fails, or when none
-// comes within 16 MiB before the end: a netlist has entries every few kilobytes, and a document
-// that has none would otherwise be searched to its end from every piece. `block` is scratch
-// space.
-bool FindCut(int fd, int64_t from, int64_t size, Cut& cut, std::string& block) {
+// The first start tag of an entry that begins in [from, to); cut.offset is the file's size
+// where none does. False when reading fails. Every piece asks this of its own stretch, and only
+// a piece that holds a cut looks on for the cut after it, so the file is searched about once,
+// however far apart its entries lie. `block` is scratch space.
+bool FindCut(int fd, int64_t from, int64_t to, int64_t size, Cut& cut, std::string& block) {
   constexpr size_t kTagRoom = 9;  // "<libpart" and its delimiter
-  constexpr int64_t kLongestGap = 16 * 1024 * 1024;
   block.resize(kReadBlock + kTagRoom);
-  for (int64_t at = from; at < size; at += kReadBlock) {
-    if (at - from >= kLongestGap) return false;
+  for (int64_t at = from; at < to; at += kReadBlock) {
     const size_t count = static_cast<size_t>(std::min<int64_t>(size - at, block.size()));
     if (!ReadAt(fd, at, block.data(), count)) return false;
     const std::string_view bytes(block.data(), count);
-    const size_t scan_to = std::min(count, kReadBlock);
+    const size_t scan_to = static_cast<size_t>(std::min<int64_t>(
+        {static_cast<int64_t>(count), static_cast<int64_t>(kReadBlock), to - at}));
     for (size_t k = bytes.find('<'); k < scan_to; k = bytes.find('<', k + 1)) {
       if (std::optional<XmlList> list = EntryAt(bytes.substr(k, kTagRoom))) {
         cut.offset = at + static_cast<int64_t>(k);
@@ -144,7 +143,7 @@ class SplitReading {
  private:
   // Scratch space of a thread that reads pieces, its capacity kept from piece to piece.
   struct Buffers {
-    std::string bytes;    // of the piece at hand
+    std::string bytes;    // a block of the piece at hand
     std::string scratch;  // for finding cuts
   };
 
@@ -205,24 +204,28 @@ class SplitReading {
   }
 
   bool ReadPiece(size_t k, Piece& piece, Buffers& buffers) {
-    std::string& bytes = buffers.bytes;
-    std::string& scratch = buffers.scratch;
     const int64_t from = static_cast<int64_t>(k * piece_bytes_);
     const int64_t to = std::min(size_, from + static_cast<int64_t>(piece_bytes_));
     Cut first, next;
-    if (!FindCut(fd_, from, size_, first, scratch)) return false;
+    if (!FindCut(fd_, from, to, size_, first, buffers.scratch)) return false;
     if (first.offset >= to) {
       // No entry starts here; the piece before reads on to the cut after.
-      piece.begin = piece.end = first.offset;
+      piece.begin = piece.end = size_;
       return true;
     }
-    if (!FindCut(fd_, to, size_, next, scratch)) return false;
-    bytes.resize(static_cast<size_t>(next.offset - first.offset));
-    if (!ReadAt(fd_, first.offset, bytes.data(), bytes.size())) return false;
+    if (!FindCut(fd_, to, size_, size_, next, buffers.scratch)) return false;
 
+    // The run goes to the reader a block at a time: an entry may be far longer than a piece.
     piece.calls = std::make_unique<DesignRecording>();
     XmlReader reader(file_, *piece.calls, first.list);
-    if (!reader.Parse(bytes, true) || reader.saw_other_markup()) return false;
+    std::string& block = buffers.bytes;
+    for (int64_t at = first.offset; at < next.offset && reader.list_end() < 0;) {
+      block.resize(static_cast<size_t>(std::min<int64_t>(next.offset - at, kReadBlock)));
+      if (!ReadAt(fd_, at, block.data(), block.size())) return false;
+      at += static_cast<int64_t>(block.size());
+      if (!reader.Parse(block, false)) return false;
+    }
+    if (!reader.Parse({}, true) || reader.saw_other_markup()) return false;
     piece.begin = first.offset;
     piece.end = reader.list_end() >= 0 ? first.offset + reader.list_end() : next.offset;
     piece.list = first.list;

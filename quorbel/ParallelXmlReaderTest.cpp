@@ -265,18 +265,33 @@ TEST(ParallelXmlReaderTest, LargeFilesReadAsOneReaderReadsThem) {
   std::remove(path.c_str());
 }
 
-// A document with no entry for 16 MiB is no netlist that pieces would help with; every piece
-// would search on to its end for a cut.
-TEST(ParallelXmlReaderTest, GivesUpOnADocumentWithoutEntries) {
-  std::string document = "<?xml version=\"1.0\"?>\n<export version=\"E\">\n  <design>\n";
-  const std::string line = "    <source>/home/designer/board/sheet.kicad_sch</source>\n";
-  while (document.size() < (size_t{17} << 20)) document += line;
-  document += "  </design>\n</export>\n";
-  const std::string path = ScratchPath("no-entries.xml");
-  WriteFile(path, document);
-  const ReadOutcome outcome = ReadInParallel(path, {0, 2});
-  EXPECT_FALSE(outcome.read);
-  EXPECT_EQ(EmptyDesign(), outcome.design);
+// Stretches far longer than a piece without an entry's start: a document with no entries at
+// all, and one net of tens of thousands of nodes, which no cut can split, after a component
+// whose value alone is longer than the blocks a piece is read in.
+TEST(ParallelXmlReaderTest, ReadsLongStretchesWithoutCuts) {
+  std::string no_entries = "<?xml version=\"1.0\"?>\n<export version=\"E\">\n  <design>\n";
+  while (no_entries.size() < (size_t{2} << 20)) {
+    no_entries += "    <source>/home/designer/board/sheet.kicad_sch</source>\n";
+  }
+  no_entries += "  </design>\n</export>\n";
+
+  constexpr int kParts = 30000;
+  std::string one_net = "<export version=\"E\">\n  <components>\n";
+  one_net += "    <comp ref=\"C0\"><value>" + std::string(600 * 1024, 'v') + "</value></comp>\n";
+  for (int k = 1; k <= kParts; ++k) {
+    one_net += "    <comp ref=\"C" + std::to_string(k) + "\"><value>100n</value></comp>\n";
+  }
+  one_net += "  </components>\n  <nets>\n    <net code=\"1\" name=\"GND\">\n";
+  for (int k = 1; k <= kParts; ++k) {
+    one_net += "      <node ref=\"C" + std::to_string(k) + "\" pin=\"1\"/>\n";
+  }
+  one_net += "    </net>\n    <net code=\"2\" name=\"/last\"/>\n  </nets>\n</export>\n";
+
+  const std::string path = ScratchPath("long-stretches.xml");
+  for (const std::string* document : {&no_entries, &one_net}) {
+    WriteFile(path, *document);
+    ExpectSameDesignAsOneReader(path, {4096, 64 * 1024});
+  }
   std::remove(path.c_str());
 }
 

@@ -121,21 +121,23 @@ struct XmlReader::Impl {
   }
 
   bool Parse(std::string_view block, bool last) {
-    if (list_) {
-      // A run of entries: its end is not the document's, which the closing tags stand in for.
-      if (!error_.ok()) return false;
-      if (list_end_ < 0 && !Feed(block, false)) return false;
-      if (!last || list_end_ >= 0) return true;
-      return Feed(ListTags(*list_).second, true);
-    }
     if (!error_.ok()) return false;
-    // expat scans an unfinished token again from its start at every call. While one is long,
-    // blocks are gathered until they at least match what expat holds, so that a huge token costs
-    // linear time instead of quadratic.
+    if (!list_) return Gather(block, last, last);
+    // A run of entries: its end is not the document's, which the closing tags stand in for.
+    if (list_end_ < 0 && !Gather(block, false, last)) return false;
+    if (!last || list_end_ >= 0) return true;
+    return Feed(ListTags(*list_).second, true);
+  }
+
+  // expat scans an unfinished token again from its start at every call. While one is long,
+  // blocks are gathered until they at least match what expat holds, so that a huge token costs
+  // linear time instead of quadratic. `flush` hands over everything held; `last` also ends the
+  // document.
+  bool Gather(std::string_view block, bool last, bool flush) {
     constexpr int64_t kGatherFrom = 256 * 1024;
-    if (!gathered_.empty() || (unparsed_ > kGatherFrom && !last)) {
+    if (!gathered_.empty() || (unparsed_ > kGatherFrom && !flush)) {
       gathered_.append(block);
-      if (!last && static_cast<int64_t>(gathered_.size()) < unparsed_) return true;
+      if (!flush && static_cast<int64_t>(gathered_.size()) < unparsed_) return true;
       bool ok = Feed(gathered_, last);
       gathered_.clear();
       return ok;
