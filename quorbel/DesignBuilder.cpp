@@ -33,16 +33,6 @@ bool IsControl(char c) {
   return code < 32 || code == 127;
 }
 
-char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ToLower(a[i]) != ToLower(b[i])) return false;
-  }
-  return true;
-}
-
 uint8_t PinTypeCode(std::string_view type) {
   if (type.empty()) return kPinTypeNotGiven;
   if (type.size() >= kNoConnectSuffix.size() &&

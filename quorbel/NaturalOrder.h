@@ -9,4 +9,16 @@ namespace quorbel {
 /// Gives a negative number, 0 or a positive number. Digit runs of any length work.
 int NaturalCompare(std::string_view a, std::string_view b);
 
+/// `c` in lower case where it is an ASCII capital letter; every other byte as it is.
+inline char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+/// Whether two texts are equal but for the case of ASCII letters.
+inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ToLower(a[i]) != ToLower(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace quorbel

@@ -15,6 +15,7 @@
 
 #include "Cores.h"
 #include "DesignRecording.h"
+#include "NaturalOrder.h"
 #include "XmlReader.h"
 
 // expat reads one document on one thread at under 100 MB/s, which makes the parse most of a
@@ -315,12 +316,7 @@ bool CanReadXmlInParallel(std::string_view head) {
   const char quote = declaration[at];
   const size_t close = declaration.find(quote, at + 1);
   if ((quote != '"' && quote != '\'') || close == std::string_view::npos) return false;
-  std::string_view name = declaration.substr(at + 1, close - at - 1);
-  constexpr std::string_view kUtf8 = "utf-8";
-  return name.size() == kUtf8.size() &&
-         std::equal(name.begin(), name.end(), kUtf8.begin(), [](char a, char b) {
-           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-         });
+  return EqualsIgnoringCase(declaration.substr(at + 1, close - at - 1), "utf-8");
 }
 
 bool ReadXmlInParallel(int fd, size_t size, const std::string& file, DesignBuilder& builder,
