@@ -169,11 +169,14 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
 
   // Read until the first byte that tells the dialect, past a UTF-8 byte order mark and blanks.
   std::string head;
+  size_t bom = 0;
   size_t first = 0;
   for (;;) {
     ssize_t got = file.ReadInto(head, kBlockSize);
     if (got < 0) return CannotRead(path);
-    if (first == 0 && head.size() >= 3 && head.compare(0, 3, "\xEF\xBB\xBF") == 0) first = 3;
+    if (first == 0 && head.size() >= 3 && head.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      first = bom = 3;
+    }
     while (first < head.size() && IsBlank(head[first])) ++first;
     if (first < head.size() || got == 0) break;
   }
@@ -202,7 +205,6 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
 
   if (head[first] == '<') {
     // Blanks before the root are left to the ordinary reading, which tells whether they may be.
-    const size_t bom = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     if (threads && info.st_size >= kSplitFrom && first == bom &&
         CanReadXmlInParallel(std::string_view(head).substr(first))) {
       if (ReadXmlInParallel(file.fd(), static_cast<size_t>(info.st_size), path, builder)) {
