@@ -219,6 +219,14 @@ int32_t InsertFileInPM(const char* output_name) {
   static void* slot = nullptr;
   return Call<int32_t>("InsertFileInPM", slot, output_name);
 }
+int32_t GetLogSeverity() {
+  static void* slot = nullptr;
+  return Call<int32_t>("GetLogSeverity", slot);
+}
+int32_t CopySessionLog(char* buffer, int32_t size) {
+  static void* slot = nullptr;
+  return Call<int32_t>("CopySessionLog", slot, buffer, size);
+}
 
 }  // namespace quorbel
 
@@ -295,7 +303,14 @@ void RunNetlister(const char* output_name, const char* second_name) {
     // library has logged why, and the user must learn of it.
     ReportSeverity(99, "E");
   }
-  quorbel::InsertFileInPM(output.c_str());
+  if (quorbel::InsertFileInPM(output.c_str()) != 0) ReportSeverity(99, "E");
+  // The library logs problems of its own (a part outside the component list, a project list
+  // it cannot write); each of them counts as the program's own warnings and errors do.
+  switch (quorbel::GetLogSeverity()) {
+    case 'E': ReportSeverity(99, "E"); break;
+    case 'W': ReportSeverity(99, "W"); break;
+    default: break;
+  }
 
   if (dialog_host == nullptr) return;
   if (severity_status == "E") {

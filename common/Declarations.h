@@ -39,6 +39,8 @@ int32_t WriteMap(int32_t stream, int32_t code);
 int32_t WriteString(int32_t stream, const char* text);
 int32_t WriteCrLf(int32_t stream);
 int32_t InsertFileInPM(const char* output_name);
+int32_t GetLogSeverity();
+int32_t CopySessionLog(char* buffer, int32_t size);
 
 }  // namespace quorbel
 

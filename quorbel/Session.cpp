@@ -42,11 +42,36 @@ bool IsWord(const char* text, std::string_view word) {
   return *text == '\0';
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
+// Which file a path names, through links and "..": an existing file by its device and inode,
+// a file not made yet by its folder's and its own name, so that two names of one file still
+// to be made are told to be one. Unknown (never the same as another) where neither can be had.
+struct FileIdentity {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;  ///< empty for an existing file
+
+  static FileIdentity Of(const std::string& path) {
+    FileIdentity identity;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+      identity = {true, info.st_dev, info.st_ino, {}};
+    } else if (errno == ENOENT) {
+      const std::filesystem::path name(path);
+      const std::string base = name.filename().string();
+      const std::string folder = name.has_parent_path() ? name.parent_path().string() : ".";
+      if (!base.empty() && ::stat(folder.c_str(), &info) == 0) {
+        identity = {true, info.st_dev, info.st_ino, base};
+      }
+    }
+    return identity;
+  }
+
+  bool operator==(const FileIdentity& other) const {
+    return known && other.known && device == other.device && inode == other.inode &&
+           name == other.name;
+  }
+};
 
 std::string CurrentFolder() {
   std::vector<char> path(4096);
@@ -203,7 +228,6 @@ void Session::LogError(std::string_view what) {
 void Session::Reset() {
   open_ = false;
   output_.Abandon();
-  log_.Close();
   output_name_.clear();
   design_ = Design();
   net_order_.clear();
@@ -243,33 +267,65 @@ int32_t Session::InitNetDLL(const char* command_line, const char* output_name) {
   return 1;
 }
 
+bool Session::FilesAreDistinct(const CommandLine& options, const std::string& output) {
+  // Appending the log or the project list to the design would damage the very file the user
+  // netlists, and either of them written into the output would corrupt the netlist or be
+  // thrown away with the older output.
+  struct Role {
+    const char* what;
+    const std::string* path;
+  };
+  const Role roles[] = {
+      {"design file", &options.design},
+      {"log file", options.log_file ? &*options.log_file : nullptr},
+      {"output file", &output},
+      {"project list", options.project_file ? &*options.project_file : nullptr},
+  };
+  FileIdentity identities[std::size(roles)];
+  for (size_t i = 0; i < std::size(roles); ++i) {
+    if (roles[i].path != nullptr) identities[i] = FileIdentity::Of(*roles[i].path);
+  }
+  for (size_t later = 1; later < std::size(roles); ++later) {
+    for (size_t earlier = 0; earlier < later; ++earlier) {
+      if (identities[later] == identities[earlier]) {
+        LogError(std::string(roles[later].what) + " '" + *roles[later].path + "' is the " +
+                 roles[earlier].what + " '" + *roles[earlier].path + "'");
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 int32_t Session::OpenSession(const char* command_line, const char* output_name) {
   Reset();
+  log_.Close();  // the log file of an earlier session
+  log_.BeginRun();
   project_file_.reset();
   const CommandLine options = ParseCommandLine(command_line);
-  project_file_ = options.project_file;
   std::string why;
   if (!options.ok()) {
     // Standard error only: on a garbled line the "log file" may well be the design itself
     // (`--log board.net` without a design), which an appended line would damage.
+    project_file_ = options.project_file;
     LogError(options.error);
     log_.Line(std::string("usage: ") + program_invocation_short_name +
               " [--log FILE] [--project FILE] DESIGN");
     Reset();
     return 1;
   }
-  // Appending the log to the design would damage the very file the user netlists.
-  if (options.log_file && SameFile(*options.log_file, options.design)) {
-    LogError("log file '" + *options.log_file + "' is the design file '" + options.design + "'");
+  const std::string output = output_name;
+  // Refused before any of the files is touched, so the refusal reaches standard error only.
+  if (!output.empty() && !FilesAreDistinct(options, output)) {
     Reset();
     return 1;
   }
+  project_file_ = options.project_file;
   if (options.log_file && !log_.OpenFile(*options.log_file, why)) {
     LogError("cannot open log file '" + *options.log_file + "': " + why);
     Reset();
     return 1;
   }
-  const std::string output = output_name;
   if (output.empty()) {
     LogError("no output file named");
     Reset();
@@ -287,16 +343,6 @@ int32_t Session::OpenSession(const char* command_line, const char* output_name) 
   design_ = builder.Finish(warnings);
   for (const std::string& warning : warnings) log_.Line(warning);
 
-  if (SameFile(options.design, output)) {
-    LogError("output file '" + output + "' is the design file '" + options.design + "'");
-    Reset();
-    return 1;
-  }
-  if (options.log_file && SameFile(*options.log_file, output)) {
-    LogError("output file '" + output + "' is the log file '" + *options.log_file + "'");
-    Reset();
-    return 1;
-  }
   if (!output_.Create(output, why)) {
     LogError("cannot create '" + output + "': " + why);
     Reset();
@@ -315,7 +361,7 @@ int32_t Session::NetDLLCleanup() {
   std::string why;
   const bool written = output_.Finish(why);
   if (!written) LogError("cannot write '" + output_name_ + "': " + why);
-  Reset();  // keeps the project list: InsertFileInPM follows the cleanup
+  Reset();  // keeps the project list and the log: InsertFileInPM follows the cleanup
   return written ? 0 : 1;
 }
 
@@ -669,6 +715,16 @@ int32_t Session::WriteMap(int32_t stream, int32_t code) {
                               : kFifteenSpaces)
              ? 0
              : 1;
+}
+
+int32_t Session::CopySessionLog(char* buffer, int32_t size) const {
+  const std::string text = log_.KeptText();
+  if (size > 0) {
+    const size_t length = std::min(text.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+  }
+  return static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
 }
 
 int32_t Session::InsertFileInPM(const char* output_name) {

@@ -64,6 +64,11 @@ class Session {
   int32_t WriteString(int32_t stream, const char* text);
   int32_t WriteCrLf(int32_t stream);
   int32_t InsertFileInPM(const char* output_name);
+  /// The worst line of the latest session's log as a character code: 'E', 'W' or 0.
+  int32_t GetLogSeverity() const { return log_.worst(); }
+  /// The latest session's log lines into `buffer` of `size` bytes, cut and NUL-ended. The
+  /// length of the whole text.
+  int32_t CopySessionLog(char* buffer, int32_t size) const;
 
   /// Logs that memory ran out, without needing any, and ends an open session unfinished.
   void FailOutOfMemory() noexcept;
@@ -75,6 +80,9 @@ class Session {
   /// The symbols the rows do not read for every pin.
   std::string_view OtherSymbol(int32_t index);
   int32_t OpenSession(const char* command_line, const char* output_name);
+  /// Whether the design, the log, the output and the project list are different files; logs
+  /// the first two that are one file.
+  bool FilesAreDistinct(const CommandLine& options, const std::string& output);
   void Reset();
   void LogError(std::string_view what);
   bool Write(int32_t stream, std::string_view text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,12 +30,40 @@ class SessionLog {
   /// Ends any unfinished line and closes the log file; standard error stays.
   void Close();
 
+  /// Starts the lines of a new run: forgets the kept lines and the worst line of the last one.
+  void BeginRun();
+  /// The worst line of the run: 'E' for one that began "ERROR: ", else 'W' for "WARNING: ",
+  /// else 0.
+  char worst() const { return worst_; }
+  /// The run's lines as they were written, as many whole lines as fit in kKeptText bytes,
+  /// followed by a line that counts the ones left out.
+  std::string KeptText() const;
+
+  /// How much of a run's log is kept for the closing box: more lines than a reader scrolls
+  /// through, and little memory for a design with many thousands of warnings.
+  static constexpr size_t kKeptText = 64 * 1024;
+
  private:
   void Emit(std::string_view text) noexcept;
+  /// Notes the start of the current line, up to the length of the longest lead it may have.
+  void NoteLineStart(std::string_view text);
+  /// Takes `text` of the current line into the kept lines while the line still fits.
+  void Keep(std::string_view text);
+  /// Classifies the line that just ended and readies the next one.
+  void LineEnded();
 
   std::string pending_;
   int console_;
   int file_ = -1;
+
+  static constexpr size_t kLeadLength = 9;  ///< of "WARNING: ", the longer lead
+  char lead_[kLeadLength] = {};
+  size_t lead_size_ = 0;
+  char worst_ = 0;
+  std::string kept_;
+  size_t kept_line_start_ = 0;  ///< where the current line starts in kept_
+  bool keeping_ = true;         ///< false once a line did not fit: later lines are left out too
+  size_t left_out_ = 0;         ///< whole lines not kept
 };
 
 }  // namespace quorbel

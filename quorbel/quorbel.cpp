@@ -141,4 +141,13 @@ int32_t InsertFileInPM(const char* output_name) {
   return Guarded(1, [&](quorbel::Session& s) { return s.InsertFileInPM(Text(output_name)); });
 }
 
+int32_t GetLogSeverity(void) {
+  return Guarded(0, [](quorbel::Session& s) { return s.GetLogSeverity(); });
+}
+
+int32_t CopySessionLog(char* buffer, int32_t size) {
+  if (buffer == nullptr) size = 0;
+  return Guarded(0, [&](quorbel::Session& s) { return s.CopySessionLog(buffer, size); });
+}
+
 }  // extern "C"

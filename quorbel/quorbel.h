@@ -77,8 +77,24 @@ QUORBEL_API int32_t WriteMap(int32_t stream, int32_t code);
 QUORBEL_API int32_t WriteString(int32_t stream, const char* text);
 /// Ends the current line: CR LF on the netlist stream, LF on the session log. 0: written.
 QUORBEL_API int32_t WriteCrLf(int32_t stream);
-/// Hands `output_name` to the project manager (the --project list). 0: done or nothing to do.
+/// Hands `output_name` to the project manager (the --project list). 0: done or nothing to do;
+/// nonzero: it failed, and the session log says why.
 QUORBEL_API int32_t InsertFileInPM(const char* output_name);
+
+/* What the session log reported. The session log (stream 0) takes the library's own lines, such
+ * as a part that is not in the component list, as well as the program's. These two operations
+ * tell the program what the log got since the latest InitNetDLL began, so that every warning
+ * and error of a run reaches the user's closing box. Both keep their answer after
+ * NetDLLCleanup and after InsertFileInPM, until the next InitNetDLL; a program asks last. */
+
+/// The worst line the session log got, as a character code: 'E' (69) when a line began
+/// "ERROR: ", else 'W' (87) when one began "WARNING: ", else 0.
+QUORBEL_API int32_t GetLogSeverity(void);
+/// Copies the session log's lines into `buffer` of `size` bytes, cut to `size` - 1 bytes and
+/// NUL-ended (nothing is written when `size` is below 1), each line ended by LF. Of a long log
+/// the first 64 KiB of whole lines are kept, and a last line counts those left out. The length
+/// of the whole text, so a program may call again with a buffer of that length and the NUL.
+QUORBEL_API int32_t CopySessionLog(char* buffer, int32_t size);
 
 #ifdef __cplusplus
 }

@@ -318,10 +318,11 @@ TEST(Faults, AProjectListThatNeverEndsIsNotReadWhole) {
   const RunResult run =
       RunProgram(kPrlimit, {"--as=2000000000", kDravelnet.path, "--project", "/dev/zero", kBoard},
                  "out.net\n", dir.path());
-  EXPECT_EQ(run.out, "Output Filename: ");
+  // The hand-over failed, so the run did not do all it was asked to.
+  EXPECT_EQ(run.out, kDravelnet.errors_box);
   EXPECT_EQ(run.err, kDravelnet.log +
                          "ERROR: cannot read project list '/dev/zero': it is not a regular file\n");
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_TRUE(Exists(dir.File("out.net")));
 #endif
 }

@@ -8,13 +8,15 @@
 
 /// How the recording library and the recording format module behave in one run, read from the
 /// environment variable FRAME_SCRIPT: words "key=value" separated by spaces, e.g.
-/// "pins=2,0 init=0 cleanup=1 report=99:W,99:E".
+/// "pins=2,0 init=0 cleanup=1 insert=1 log=W report=99:W,99:E".
 struct FrameScript {
   std::vector<int> pins;  ///< pins of each net; their number is the net count
   bool has_count = false;
   int count = 0;          ///< "count=": a net count that differs from the number of nets
   int init = 0;           ///< InitNetDLL's result
   int cleanup = 0;        ///< NetDLLCleanup's result
+  int insert = 0;         ///< InsertFileInPM's result
+  int log_severity = 0;   ///< GetLogSeverity's result: "log=W" or "log=E" give the character
   std::vector<std::pair<int, std::string>> reports;  ///< ReportSeverity calls of AfterHeader
 
   int NetCount() const { return has_count ? count : static_cast<int>(pins.size()); }
@@ -49,6 +51,10 @@ inline FrameScript ReadFrameScript() {
       script.init = std::atoi(value.c_str());
     } else if (key == "cleanup") {
       script.cleanup = std::atoi(value.c_str());
+    } else if (key == "insert") {
+      script.insert = std::atoi(value.c_str());
+    } else if (key == "log") {
+      script.log_severity = value.empty() ? 0 : static_cast<unsigned char>(value[0]);
     } else if (key == "report") {
       for (const std::string& item : SplitFrameScriptList(value)) {
         const std::size_t colon = item.find(':');

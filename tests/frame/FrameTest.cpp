@@ -49,6 +49,7 @@ TEST(RunNetlister, WalksEveryNetAndPinThroughTheHooksInOrder) {
             "EndNetlist\n"
             "NetDLLCleanup() = 0\n"
             "InsertFileInPM(\"out.wir\") = 0\n"
+            "GetLogSeverity() = 0\n"
             "InsertFileInPM(\"out.wir\") = 0\n"
             "exit 0\n");
   EXPECT_EQ(run.err, "");
@@ -60,6 +61,8 @@ TEST(RunNetlister, EndsWithTheHandOversAndTheBoxTheStatusCallsFor) {
   const std::string errors = ": Netlister reported errors -- check Session Log\n";
   const std::string warnings = ": Netlister reported warnings -- check Session Log\n";
   const std::string handover = "InsertFileInPM(\"out\") = 0\n";
+  // The first hand-over is followed by the question what the library itself logged.
+  const std::string first = handover + "GetLogSeverity() = 0\n";
   struct Case {
     const char* why;
     const char* form;
@@ -69,45 +72,59 @@ TEST(RunNetlister, EndsWithTheHandOversAndTheBoxTheStatusCallsFor) {
   };
   const Case cases[] = {
       {"a session that does not open gets no hook and no cleanup, and counts as an error",
-       "corvane", "init=3", init + "3\n" + handover + "box Corvane" + errors + "exit 1\n", 1},
+       "corvane", "init=3", init + "3\n" + first + "box Corvane" + errors + "exit 1\n", 1},
       {"a negative result of InitNetDLL is a failure as well", "dravelnet", "init=-1",
-       init + "-1\n" + handover + "box dravelnet" + errors + "exit 1\n", 1},
+       init + "-1\n" + first + "box dravelnet" + errors + "exit 1\n", 1},
       {"a failed cleanup means no output file", "corvane", "pins=1 cleanup=5",
        init + "0\nGetNetCount() = 1\nBeginNetlist sort=0 omit=0\nAfterHeader\n"
               "MakeNetCurrent(0) = 0\nBeginNet\nFirstNetPin() = -1\nNetPin\nNextNetPin() = 0\n"
               "EndNet\nEndNetlist\nNetDLLCleanup() = 5\n" +
-           handover + "box Corvane" + errors + "exit 1\n",
+           first + "box Corvane" + errors + "exit 1\n",
        1},
       {"no nets: no net is made current", "corvane", "count=0",
-       init + "0\n" + EmptyWalk("BeginNetlist sort=0 omit=0") + handover + handover + "exit 0\n",
+       init + "0\n" + EmptyWalk("BeginNetlist sort=0 omit=0") + first + handover + "exit 0\n",
        0},
       {"a negative net count walks no net either", "corvane", "count=-3 pins=1",
        init + "0\nGetNetCount() = -3\nBeginNetlist sort=0 omit=0\nAfterHeader\nEndNetlist\n"
               "NetDLLCleanup() = 0\n" +
-           handover + handover + "exit 0\n",
+           first + handover + "exit 0\n",
        0},
       {"warnings: the box comes between corvane's two hand-overs", "corvane", "report=99:W",
        init + "0\nGetNetCount() = 0\nBeginNetlist sort=0 omit=0\nAfterHeader\n"
               "ReportSeverity(99, \"W\") -> \"W\"\nEndNetlist\nNetDLLCleanup() = 0\n" +
-           handover + "box Corvane" + warnings + handover + "exit 0\n",
+           first + "box Corvane" + warnings + handover + "exit 0\n",
        0},
       {"an error reported by a hook: no second hand-over", "corvane", "report=99:W,99:E",
        init + "0\nGetNetCount() = 0\nBeginNetlist sort=0 omit=0\nAfterHeader\n"
               "ReportSeverity(99, \"W\") -> \"W\"\nReportSeverity(99, \"E\") -> \"E\"\n"
               "EndNetlist\nNetDLLCleanup() = 0\n" +
-           handover + "box Corvane" + errors + "exit 1\n",
+           first + "box Corvane" + errors + "exit 1\n",
        1},
       {"dravelnet hands over once and titles its box dravelnet", "dravelnet", "report=99:W",
        init + "0\nGetNetCount() = 0\nBeginNetlist sort=0 omit=0\nAfterHeader\n"
               "ReportSeverity(99, \"W\") -> \"W\"\nEndNetlist\nNetDLLCleanup() = 0\n" +
-           handover + "box dravelnet" + warnings + "exit 0\n",
+           first + "box dravelnet" + warnings + "exit 0\n",
        0},
       {"levels that are not exactly W or E show no box", "corvane", "report=99:w,99:,98:E",
        init + "0\nGetNetCount() = 0\nBeginNetlist sort=0 omit=0\nAfterHeader\n"
               "ReportSeverity(99, \"w\") -> \"\"\nReportSeverity(99, \"\") -> \"\"\n"
               "ReportSeverity(98, \"E\") -> \"\"\nEndNetlist\nNetDLLCleanup() = 0\n" +
-           handover + handover + "exit 0\n",
+           first + handover + "exit 0\n",
        0},
+      {"a failed hand-over is an error: no second one", "corvane", "insert=1",
+       init + "0\n" + EmptyWalk("BeginNetlist sort=0 omit=0") +
+           "InsertFileInPM(\"out\") = 1\nGetLogSeverity() = 0\nbox Corvane" + errors +
+           "exit 1\n",
+       1},
+      {"a warning the library logged shows the warnings box", "corvane", "log=W",
+       init + "0\n" + EmptyWalk("BeginNetlist sort=0 omit=0") + handover +
+           "GetLogSeverity() = 87\nbox Corvane" + warnings + handover + "exit 0\n",
+       0},
+      {"an error the library logged shows the errors box, in dravelnet too", "dravelnet",
+       "log=E",
+       init + "0\n" + EmptyWalk("BeginNetlist sort=0 omit=0") + handover +
+           "GetLogSeverity() = 69\nbox dravelnet" + errors + "exit 1\n",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -177,7 +194,10 @@ std::string TerminalRun(const std::string& command_line, const std::string& name
   std::string text = "InitNetDLL(\"" + command_line + "\", \"" + name + "\", null, 0) = 0\n" +
                      EmptyWalk("BeginNetlist sort=" + std::to_string(sort) +
                                " omit=" + std::to_string(omit));
-  for (int i = 0; i < handovers; ++i) text += "InsertFileInPM(\"" + name + "\") = 0\n";
+  for (int i = 0; i < handovers; ++i) {
+    text += "InsertFileInPM(\"" + name + "\") = 0\n";
+    if (i == 0) text += "GetLogSeverity() = 0\n";
+  }
   return text;
 }
 
@@ -217,7 +237,7 @@ TEST(TerminalForm, AsksForTheNameAndTheOptionsThenRuns) {
        "init=4",
        name_prompt + options +
            "InitNetDLL(\"\", \"out.wir\", null, 0) = 4\nInsertFileInPM(\"out.wir\") = 0\n"
-           "Corvane: Netlister reported errors -- check Session Log\n",
+           "GetLogSeverity() = 0\nCorvane: Netlister reported errors -- check Session Log\n",
        1},
   };
   for (const Case& c : cases) {

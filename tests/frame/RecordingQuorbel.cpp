@@ -110,7 +110,12 @@ int32_t WriteCrLf(int32_t stream) {
   return Record("WriteCrLf(" + std::to_string(stream) + ")", 0);
 }
 int32_t InsertFileInPM(const char* output_name) {
-  return Record("InsertFileInPM(" + Text(output_name) + ")", 0);
+  return Record("InsertFileInPM(" + Text(output_name) + ")", Script().insert);
+}
+int32_t GetLogSeverity(void) { return Record("GetLogSeverity()", Script().log_severity); }
+int32_t CopySessionLog(char* buffer, int32_t size) {
+  if (buffer != nullptr && size > 0) buffer[0] = '\0';
+  return Record("CopySessionLog(" + std::to_string(size) + ")", 0);
 }
 
 }  // extern "C"
