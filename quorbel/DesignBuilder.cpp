@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -452,6 +453,10 @@ struct DesignBuilder::State {
   // Every reference that a component or a node names, in the order first met.
   std::vector<std::string_view> ref_texts;
   std::vector<Id> ref_parts;  // kNone while no component lists the reference
+  // References that more than one component gives, in the order their second one came, and
+  // the same as a set, so each is reported once. An unannotated schematic has many.
+  std::vector<Id> shared_refs;
+  std::unordered_set<Id> shared_ref_set;
   ReferenceTable ref_table;
   Id last_ref = kNone;  // nodes of one part often follow each other
   uint64_t last_ref_packed = 0;
@@ -651,8 +656,14 @@ void DesignBuilder::AddComponent(const ComponentRecord& component) {
   State& s = *state_;
   const Id ref = s.InternReference(component.reference);
   Id& part_id = s.ref_parts[static_cast<size_t>(ref)];
-  if (part_id != kNone) return;  // a component listed twice keeps its first entry
-  part_id = static_cast<Id>(s.design.parts.size());
+  if (part_id == kNone) {
+    part_id = static_cast<Id>(s.design.parts.size());
+  } else if (s.shared_ref_set.insert(ref).second) {
+    // A later part of a taken reference is still a part of the design, but the nodes that
+    // name the reference can only mean the first: this one has no pins.
+    s.shared_refs.push_back(ref);
+  }
+  CheckRoom(s.design.parts.size());
   Part part;
   part.reference = s.ref_texts[static_cast<size_t>(ref)];
   part.value = s.StoreOptional(component.value);
@@ -929,6 +940,10 @@ Design DesignBuilder::Finish(std::vector<std::string>& warnings) {
     s.design.title = s.first_title;
   }
 
+  for (const Id ref : s.shared_refs) {
+    warnings.push_back("WARNING: Reference '" + std::string(s.ref_texts[static_cast<size_t>(ref)]) +
+                       "' is given to more than one part; annotate the schematic");
+  }
   // References that only nodes name become parts after the listed ones, in the order met.
   for (size_t ref = 0; ref < s.ref_texts.size(); ++ref) {
     if (s.ref_parts[ref] != kNone) continue;

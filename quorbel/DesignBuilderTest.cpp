@@ -159,24 +159,36 @@ TEST(DesignBuilderTest, ResolvesRecordsIntoTheDesign) {
        "net C P #3: R2.2(,8) R1.1(FA,0)\n"
        "net U00004 U #4: R2.3(,8)\n"},
 
-      {"parts that only nodes name follow the listed ones in the order met; a component listed "
-       "twice keeps its first entry; a part without nodes has no pins",
+      {"parts that only nodes name follow the listed ones in the order met; every component "
+       "of a taken reference is a part, the nodes belong to the first, and the reference is "
+       "reported once; an empty reference and pin number are texts; a part without nodes has "
+       "no pins",
        [](DesignBuilder& b) {
          Net(b, 1, "A", {{"X9", "1", "", ""}, {"U1", "1", "", ""}, {"X2", "1", "", ""}});
-         Net(b, 2, "B", {{"X2", "2", "", ""}, {"X9", "2", "", ""}, {"X10", "1", "", ""}});
+         Net(b, 2, "B",
+             {{"X2", "2", "", ""}, {"X9", "2", "", ""}, {"X10", "1", "", ""}, {"", "", "", ""}});
          Component(b, "U1", "first", "", "", "");
          Component(b, "H1", "hole");
          Component(b, "U1", "second");
+         Component(b, "", "nameless");
          Component(b, "X10", "late");
+         Component(b, "U1", "third");
+         Component(b, "", "nameless too");
        },
        "title ||||||||\n"
        "part U1 v=first f=FP t=00000000: 1@A\n"
        "part H1 v=hole f=FP t=5E1A:\n"
+       "part U1 v=second f=FP t=5E1A:\n"
+       "part  v=nameless f=FP t=5E1A: @B\n"
        "part X10 v=late f=FP t=5E1A: 1@B\n"
+       "part U1 v=third f=FP t=5E1A:\n"
+       "part  v=nameless too f=FP t=5E1A:\n"
        "part X9 v= f= t=00000000: 1@A 2@B\n"
        "part X2 v= f= t=00000000: 1@A 2@B\n"
        "net A P #1: X9.1(,8) U1.1(,8) X2.1(,8)\n"
-       "net B P #2: X2.2(,8) X9.2(,8) X10.1(,8)\n"
+       "net B P #2: X2.2(,8) X9.2(,8) X10.1(,8) .(,8)\n"
+       "WARNING: Reference 'U1' is given to more than one part; annotate the schematic\n"
+       "WARNING: Reference '' is given to more than one part; annotate the schematic\n"
        "WARNING: Part 'X9' is not in the component list\n"
        "WARNING: Part 'X2' is not in the component list\n"},
 

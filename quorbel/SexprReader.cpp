@@ -452,11 +452,15 @@ class Parser {
         if (keyword == K::kComp) {
           into(Context::kComp);
           comp_ = ComponentRecord{};
+          comp_has_reference_ = false;
         }
         break;
       case Context::kComp:
         switch (keyword) {
-          case K::kRef: leaf(&comp_.reference); break;
+          case K::kRef:
+            leaf(&comp_.reference);
+            comp_has_reference_ = true;
+            break;
           case K::kValue: leaf(&comp_.value); break;
           case K::kFootprint: leaf(&comp_.footprint); break;
           case K::kTstamp:
@@ -511,12 +515,19 @@ class Parser {
         if (keyword == K::kNode) {
           into(Context::kNode);
           node_ = NodeRecord{};
+          node_has_reference_ = node_has_pin_ = false;
         }
         break;
       case Context::kNode:
         switch (keyword) {
-          case K::kRef: leaf(&node_.reference); break;
-          case K::kPin: leaf(&node_.pin); break;
+          case K::kRef:
+            leaf(&node_.reference);
+            node_has_reference_ = true;
+            break;
+          case K::kPin:
+            leaf(&node_.pin);
+            node_has_pin_ = true;
+            break;
           case K::kPinfunction: leaf(&node_.pin_function); break;
           case K::kPintype: leaf(&node_.pin_type); break;
           default: break;
@@ -543,7 +554,7 @@ class Parser {
         break;
       }
       case Context::kComp:
-        if (comp_.reference.empty()) return Fail(frame, "a component without (ref ...)");
+        if (!comp_has_reference_) return Fail(frame, "a component without (ref ...)");
         builder_.AddComponent(comp_);
         break;
       case Context::kLibPin:
@@ -555,8 +566,8 @@ class Parser {
         for (const LibPinRecord& pin : lib_pins_) builder_.AddLibPin(pin.number, pin.name, pin.type);
         break;
       case Context::kNode:
-        if (node_.reference.empty()) return Fail(frame, "a node without (ref ...)");
-        if (node_.pin.empty()) return Fail(frame, "a node without (pin ...)");
+        if (!node_has_reference_) return Fail(frame, "a node without (ref ...)");
+        if (!node_has_pin_) return Fail(frame, "a node without (pin ...)");
         nodes_.push_back(node_);
         break;
       case Context::kNet:
@@ -672,6 +683,9 @@ class Parser {
   SheetRecord sheet_;
   std::string_view comment_number_, comment_value_;
   ComponentRecord comp_;
+  // Whether the component and the node have these lists at all: an empty text is a text, and
+  // only a list that is missing makes the record unusable.
+  bool comp_has_reference_ = false;
   std::string_view lib_, part_;
   std::vector<std::string_view> aliases_;
   LibPinRecord lib_pin_;
@@ -680,6 +694,8 @@ class Parser {
   bool net_has_code_ = false;
   std::string_view net_name_;
   NodeRecord node_;
+  bool node_has_reference_ = false;
+  bool node_has_pin_ = false;
   std::vector<NodeRecord> nodes_;
 };
 

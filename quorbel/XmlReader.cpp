@@ -345,8 +345,10 @@ struct XmlReader::Impl {
         if (keyword == K::kComp) {
           frame.context = Context::kComp;
           comp_.Clear();
-          comp_.reference = AttributeOrEmpty(attributes, "ref");
-          if (comp_.reference.empty()) return FailHere("a component without a ref attribute");
+          // An empty attribute is a text like any other; only a missing one is a fault.
+          const char* reference = Attribute(attributes, "ref");
+          if (reference == nullptr) return FailHere("a component without a ref attribute");
+          comp_.reference = reference;
         }
         break;
       case Context::kComp:
@@ -398,10 +400,12 @@ struct XmlReader::Impl {
       case Context::kNet:
         if (keyword == K::kNode) {
           NodeRecord node;
-          node.reference = AttributeOrEmpty(attributes, "ref");
-          node.pin = AttributeOrEmpty(attributes, "pin");
-          if (node.reference.empty()) return FailHere("a node without a ref attribute");
-          if (node.pin.empty()) return FailHere("a node without a pin attribute");
+          const char* reference = Attribute(attributes, "ref");
+          const char* pin = Attribute(attributes, "pin");
+          if (reference == nullptr) return FailHere("a node without a ref attribute");
+          if (pin == nullptr) return FailHere("a node without a pin attribute");
+          node.reference = reference;
+          node.pin = pin;
           node.pin_function = AttributeOrEmpty(attributes, "pinfunction");
           node.pin_type = AttributeOrEmpty(attributes, "pintype");
           builder_.AddNode(node);

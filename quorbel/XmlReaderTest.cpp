@@ -49,6 +49,9 @@ TEST(XmlReaderTest, MalformedInputsGiveLocatedErrors) {
        "board.net:1:29: a node without a ref attribute", "node without ref"},
       {"<export><nets><net code=\"1\"><node ref=\"R1\"/></net></nets></export>",
        "board.net:1:29: a node without a pin attribute", "node without pin"},
+      {"<export><components><comp ref=\"\"/></components>"
+       "<nets><net code=\"1\"><node ref=\"\" pin=\"\"/></net></nets></export>",
+       "", "an empty reference and pin number are texts"},
       {"<export>\n\t<x a=\"\xC3\xA9\xC3\xA9\"/><y\n\n", "board.net:2:15: unclosed token",
        "columns count bytes"},
       {"<export>\n<design>" + long_line + "<nets code=x/></design></export>",

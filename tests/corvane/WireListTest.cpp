@@ -102,7 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(GoldenCase{"mixed.net", {false, false}, "mixed-default", true},
                     GoldenCase{"mixed.net", {true, false}, "mixed-sorted", true},
                     GoldenCase{"mixed.net", {false, true}, "mixed-omit", true},
-                    GoldenCase{"bare.net", {true, true}, "bare", false}),
+                    GoldenCase{"bare.net", {true, true}, "bare", false},
+                    // Parts that share a reference, one without any, and empty pin numbers:
+                    // every part keeps its row, and the nodes go to the first of a reference.
+                    GoldenCase{"unannotated.net", {false, false}, "unannotated", true}),
     [](const testing::TestParamInfo<GoldenCase>& info) {
       std::string name = info.param.expected;
       std::replace(name.begin(), name.end(), '-', '_');

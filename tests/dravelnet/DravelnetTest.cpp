@@ -76,6 +76,9 @@ TEST(Dravelnet, GoldenDesigns) {
        "of the same value; pin numbers above 2147483647 have no gap rows"},
       {"noparts", false, "a design without parts or title block: the header and the last line"},
       {"pinless", false, "a part without pins between two with pins; an empty title block"},
+      {"unannotated", true,
+       "every part of a shared reference keeps its block, the later ones without pins; an "
+       "empty reference and an empty pin number, which sorts first with the value 0"},
   };
   for (const GoldenCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.why);
