@@ -400,6 +400,64 @@ TEST_F(SessionTest, DesignWarningsGoToTheLogAndTheSessionOpens) {
   EXPECT_EQ("earlier\n" + warning, ReadFile(Path("run.log")));
 }
 
+// What the program shows in its closing box: the worst line and the lines of the latest run,
+// kept past the cleanup and forgotten at the next InitNetDLL.
+TEST_F(SessionTest, TheLogOfARunTellsItsWorstLineAndKeepsItsLines) {
+  WriteFile(Path("stray.net"),
+            "(export (version \"E\") (components (comp (ref \"R1\")))\n"
+            " (nets (net (code \"1\") (name \"A\") (node (ref \"Q9\") (pin \"1\")))))");
+  const auto kept = [this] {
+    std::vector<char> buffer(static_cast<size_t>(s().CopySessionLog(nullptr, 0)) + 1);
+    s().CopySessionLog(buffer.data(), static_cast<int32_t>(buffer.size()));
+    return std::string(buffer.data());
+  };
+  EXPECT_EQ(0, s().GetLogSeverity());
+  ASSERT_EQ(0, Open(Path("stray.net"), Path("out.txt")));
+  EXPECT_EQ('W', s().GetLogSeverity());
+  s().WriteString(0, "ERRORS: no lead, and the line before was only a warning");
+  s().WriteCrLf(0);
+  EXPECT_EQ('W', s().GetLogSeverity());
+  for (const char* piece : {"ERR", "OR", ": written", " in pieces"}) s().WriteString(0, piece);
+  s().WriteCrLf(0);
+  EXPECT_EQ('E', s().GetLogSeverity());
+  s().WriteString(0, "WARNING: an error stays the worst");
+  s().WriteCrLf(0);
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  const std::string lines =
+      "WARNING: Part 'Q9' is not in the component list\n"
+      "ERRORS: no lead, and the line before was only a warning\n"
+      "ERROR: written in pieces\n"
+      "WARNING: an error stays the worst\n";
+  EXPECT_EQ('E', s().GetLogSeverity());
+  EXPECT_EQ(lines, kept());
+  EXPECT_EQ(lines, Console());
+
+  char cut[8];
+  EXPECT_EQ(static_cast<int32_t>(lines.size()), s().CopySessionLog(cut, sizeof cut));
+  EXPECT_EQ("WARNING", std::string(cut));
+
+  // A run whose log outgrows what is kept keeps whole lines and counts the others.
+  ASSERT_EQ(0, Open(Path("stray.net"), Path("out.txt")));
+  const std::string line(99, 'x');
+  const size_t lines_written = 1000;
+  for (size_t k = 0; k < lines_written; ++k) {
+    s().WriteString(0, line.c_str());
+    s().WriteCrLf(0);
+  }
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  const size_t whole = (SessionLog::kKeptText - 49) / 100;  // after the warning's 49 bytes
+  std::string expected = "WARNING: Part 'Q9' is not in the component list\n";
+  for (size_t k = 0; k < whole; ++k) expected += line + "\n";
+  expected += "(" + std::to_string(lines_written - whole) + " more lines of this run not shown here)\n";
+  EXPECT_EQ(expected, kept());
+
+  // The next session starts afresh, also when it fails.
+  EXPECT_NE(0, Open(Path("missing.net"), Path("out.txt")));
+  EXPECT_EQ('E', s().GetLogSeverity());
+  EXPECT_EQ("ERROR: " + Path("missing.net") + ": cannot read: No such file or directory\n",
+            kept());
+}
+
 TEST_F(SessionTest, CallsOutsideASessionDoNothing) {
   auto probe = [this] {
     char buffer[256] = "keep";

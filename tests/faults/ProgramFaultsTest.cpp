@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,15 +46,23 @@ struct Program {
   std::string answers;  // what follows the name at the terminal form's prompts
   std::string log;      // the session log of a run that wrote its file
   std::string errors_box;  // standard output of a run that ended in an error
+  std::string warnings_box;  // standard output of a run that reported warnings
+  std::string prompts;       // standard output of a run that reported nothing
 };
 
 const Program kCorvane{
     CORVANE_PROGRAM, "out.wir", "\nn\nn\n", "Initializing\nDone\n",
     "Output Filename: Sort Nets by Net Name [y/N]: Do not output pin numbers for Grid Array "
-    "parts [y/N]: Corvane: Netlister reported errors -- check Session Log\n"};
+    "parts [y/N]: Corvane: Netlister reported errors -- check Session Log\n",
+    "Output Filename: Sort Nets by Net Name [y/N]: Do not output pin numbers for Grid Array "
+    "parts [y/N]: Corvane: Netlister reported warnings -- check Session Log\n",
+    "Output Filename: Sort Nets by Net Name [y/N]: Do not output pin numbers for Grid Array "
+    "parts [y/N]: "};
 const Program kDravelnet{
     DRAVELNET_PROGRAM, "out.net", "\n", "Creating Netlist...\nDone\n",
-    "Output Filename: dravelnet: Netlister reported errors -- check Session Log\n"};
+    "Output Filename: dravelnet: Netlister reported errors -- check Session Log\n",
+    "Output Filename: dravelnet: Netlister reported warnings -- check Session Log\n",
+    "Output Filename: "};
 
 std::set<std::string> Entries(const std::string& folder) {
   std::set<std::string> names;
@@ -325,6 +334,108 @@ TEST(Faults, AProjectListThatNeverEndsIsNotReadWhole) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_TRUE(Exists(dir.File("out.net")));
 #endif
+}
+
+// Problems that once lost a part or a file's content, or that the user never learned of. Each
+// row is a run of a real program in a folder that holds the design, an older output, a log and
+// a project list; afterwards every file but those the row lets change is as it was, and no
+// file came or went but those.
+TEST(Faults, NothingIsLostAndEveryProblemReachesTheUser) {
+  const std::string board = ReadFile(kBoard);
+  const auto with = [&board](const std::string& from, const std::string& to) {
+    std::string text = board;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const std::string shared_reference =
+      with("(comp (ref \"U1\")", "(comp (ref \"R1\") (value \"4k\")) (comp (ref \"U1\")");
+  const std::string empty_pin = with("(pin \"1\")", "(pin \"\")");
+  const std::string unlisted_part = with("(ref \"U1\")\n      (value", "(ref \"U2\")\n      (value");
+
+  const std::string older_log = "older log\n";
+  const std::string older_list = "/older/entry\n";
+  struct Case {
+    const char* why;
+    const Program& program;
+    std::string design;                // the content of board.net
+    std::vector<std::string> options;  // before the design
+    std::string output;                // the name given at the prompt
+    int exit_status;
+    char box;              // 'E', 'W' or 0 for none
+    std::string log_line;  // a line the session log has once; empty: the log of a clean run
+    std::set<std::string> changed;  // the files the run may change or make
+  };
+  const Case cases[] = {
+      {"a reference given to a second part", kDravelnet, shared_reference, {}, "out", 0, 'W',
+       "WARNING: Reference 'R1' is given to more than one part; annotate the schematic", {"out"}},
+      {"an empty pin number", kCorvane, empty_pin, {}, "out", 0, 0, "", {"out"}},
+      {"a part the component list lacks warns in corvane too", kCorvane, unlisted_part, {},
+       "out", 0, 'W', "WARNING: Part 'U1' is not in the component list", {"out"}},
+      {"the project list is the design", kCorvane, board, {"--project", "board.net"}, "out", 1,
+       'E', "ERROR: project list 'board.net' is the design file '$D/board.net'", {}},
+      {"the project list is the output", kCorvane, board, {"--project", "out"}, "out", 1, 'E',
+       "ERROR: project list 'out' is the output file 'out'", {}},
+      {"the log is the output", kDravelnet, board, {"--log", "out"}, "out", 1, 'E',
+       "ERROR: output file 'out' is the log file 'out'", {}},
+      {"the project list is the log, through ..", kDravelnet, board,
+       {"--log", "log.txt", "--project", "folder/../log.txt"}, "out", 1, 'E',
+       "ERROR: project list 'folder/../log.txt' is the log file 'log.txt'", {}},
+      {"a log and an output of one name, neither made yet", kCorvane, board, {"--log", "new"},
+       "new", 1, 'E', "ERROR: output file 'new' is the log file 'new'", {}},
+      {"the project list is a folder: one error, in the log file too", kCorvane, board,
+       {"--log", "log.txt", "--project", "folder"}, "out", 1, 'E',
+       "ERROR: cannot read project list 'folder': it is not a regular file", {"out", "log.txt"}},
+      {"the project list's folder is missing", kDravelnet, board,
+       {"--project", "nowhere/list.txt"}, "out", 1, 'E',
+       "ERROR: cannot add 'out' to project list 'nowhere/list.txt': No such file or directory",
+       {"out"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempDir dir;
+    WriteFile(dir.File("board.net"), c.design);
+    WriteFile(dir.File("out"), kOlderOutput);
+    WriteFile(dir.File("log.txt"), older_log);
+    WriteFile(dir.File("list.txt"), older_list);
+    fs::create_directory(dir.File("folder"));
+    std::map<std::string, std::string> before;
+    for (const std::string& name : Entries(dir.path())) {
+      if (name != "folder") before[name] = ReadFile(dir.File(name));
+    }
+
+    std::vector<std::string> args = c.options;
+    args.push_back(dir.File("board.net"));
+    const RunResult run =
+        RunProgram(c.program.path, args, c.output + c.program.answers, dir.path());
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    EXPECT_EQ(run.out, c.box == 'E'   ? c.program.errors_box
+                       : c.box == 'W' ? c.program.warnings_box
+                                      : c.program.prompts);
+    if (c.log_line.empty()) {
+      EXPECT_EQ(run.err, c.program.log);
+    } else {
+      std::string line = c.log_line;
+      const size_t at = line.find("$D");
+      if (at != std::string::npos) line.replace(at, 2, dir.path());
+      const size_t first = run.err.find(line + "\n");
+      EXPECT_NE(first, std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find(line + "\n", first + 1), std::string::npos) << "logged twice";
+    }
+
+    for (const auto& [name, content] : before) {
+      if (c.changed.count(name) == 0) {
+        EXPECT_EQ(ReadFile(dir.File(name)), content) << name;
+      }
+    }
+    // Every line of the run, the hand-over's included, reached the log file as well.
+    if (c.changed.count("log.txt") != 0) {
+      EXPECT_EQ(ReadFile(dir.File("log.txt")), older_log + run.err);
+    }
+    std::set<std::string> wanted = {"board.net", "out", "log.txt", "list.txt", "folder"};
+    wanted.insert(c.changed.begin(), c.changed.end());
+    EXPECT_EQ(Entries(dir.path()), wanted);
+  }
 }
 
 }  // namespace
