@@ -241,6 +241,7 @@ TEST_F(SessionTest, SymbolsFollowTheLatestTraversalCall) {
   step("net0", s().MakeNetCurrent(0));
   step("first", s().FirstNetPin());
   step("next", s().NextNetPin());
+  step("NODES", s().SetNext("NODES"));  // the part walk's step: the net walk stays
   step("next", s().NextNetPin());
   step("next", s().NextNetPin());
   step("net2", s().MakeNetCurrent(2));
@@ -276,6 +277,7 @@ TEST_F(SessionTest, SymbolsFollowTheLatestTraversalCall) {
       "net0 0 [GND P 00007] [- - - -] [- - -] 80,0,7\n"
       "first 1 [GND P 00007] [R1 10k R_0603 aaaa0001] [2 - 4] 80,4,7\n"
       "next 1 [GND P 00007] [U1 L*255/300 SOIC aaaa0003] [10 G 7] 80,7,7\n"
+      "NODES 0 [GND P 00007] [U1 L*255/300 SOIC aaaa0003] [10 G 7] 80,7,7\n"
       "next 0 [GND P 00007] [- - - -] [- - -] 80,0,7\n"
       "next 0 [GND P 00007] [- - - -] [- - -] 80,0,7\n"
       "net2 0 [U00003 U 00003] [- - - -] [- - -] 85,0,3\n"
@@ -486,9 +488,10 @@ TEST_F(SessionTest, SecondInitNetDLLLeavesTheOpenSessionAlone) {
 }
 
 TEST_F(SessionTest, OutputIsReplacedOnlyWhenComplete) {
-  // A file being replaced keeps its mode; a new one gets what the umask leaves of 0666.
+  // A file being replaced keeps its mode, here one that the umask would not give a new file;
+  // a new one gets what the umask leaves of 0666.
   WriteFile(Path("old.txt"), "old\n");
-  chmod(Path("old.txt").c_str(), 0640);
+  chmod(Path("old.txt").c_str(), 0600);
   const mode_t saved_umask = umask(027);
   ASSERT_EQ(0, Open(kWalkDesign, Path("old.txt")));
   s().WriteString(1, "new");
@@ -499,7 +502,7 @@ TEST_F(SessionTest, OutputIsReplacedOnlyWhenComplete) {
   umask(saved_umask);
   struct stat info {};
   ASSERT_EQ(0, stat(Path("old.txt").c_str(), &info));
-  EXPECT_EQ(0640u, info.st_mode & 07777);
+  EXPECT_EQ(0600u, info.st_mode & 07777);
   ASSERT_EQ(0, stat(Path("fresh.txt").c_str(), &info));
   EXPECT_EQ(0640u, info.st_mode & 07777);
   EXPECT_EQ("new", ReadFile(Path("old.txt")));
