@@ -298,7 +298,7 @@ int32_t Session::OpenSession(const char* command_line, const char* output_name) 
     return 1;
   }
   if (!output_.Create(output, why)) {
-    // An output that may not be replaced is refused as a failed write to it is reported.
+    // An output that may not be replaced is reported as a write to it that failed.
     LogError((output_.refused() ? "cannot write '" : "cannot create '") + output + "': " + why);
     Reset();
     return 1;
