@@ -81,10 +81,14 @@ TEST(DesignBuilderTest, ResolvesRecordsIntoTheDesign) {
          Net(b, 10, "GND", {{"R1", "12", "", ""}});
          Net(b, 11, "Net-", {{"R1", "13", "", ""}});
          Net(b, 13, "sub/Net-(x)", {{"R1", "14", "", ""}});
+         Net(b, 1234, "", {{"R1", "15", "", ""}, {"R1", "16", "", ""}});
+         Net(b, 12345, "", {{"R1", "17", "", ""}, {"R1", "18", "", ""}});
+         Net(b, -7, "", {{"R1", "19", "", ""}, {"R1", "20", "", ""}});
        },
        "title ||||||||\n"
        "part R1 v=V f=FP t=5E1A: 1@N00012 2@N00012 3@U00003 4@N00004 5@N00004 6@U00031 "
-       "7@U00031 8@U00008 9@N1234567 10@N1234567 11@/sheet1/SDA 12@GND 13@Net- 14@sub/Net-(x)\n"
+       "7@U00031 8@U00008 9@N1234567 10@N1234567 11@/sheet1/SDA 12@GND 13@Net- 14@sub/Net-(x) "
+       "15@N01234 16@N01234 17@N12345 18@N12345 19@N-00007 20@N-00007\n"
        "net N00012 N #12: R1.1(,8) R1.2(,8)\n"
        "net U00003 U #3: R1.3(,8)\n"
        "net N00004 N #4: R1.4(,8) R1.5(,8)\n"
@@ -95,7 +99,10 @@ TEST(DesignBuilderTest, ResolvesRecordsIntoTheDesign) {
        "net /sheet1/SDA L #9: R1.11(,8)\n"
        "net GND P #10: R1.12(,8)\n"
        "net Net- P #11: R1.13(,8)\n"
-       "net sub/Net-(x) P #13: R1.14(,8)\n"},
+       "net sub/Net-(x) P #13: R1.14(,8)\n"
+       "net N01234 N #1234: R1.15(,8) R1.16(,8)\n"
+       "net N12345 N #12345: R1.17(,8) R1.18(,8)\n"
+       "net N-00007 N #-7: R1.19(,8) R1.20(,8)\n"},
 
       {"library part by lib and part, by part alone, by alias; nodes override it",
        [](DesignBuilder& b) {

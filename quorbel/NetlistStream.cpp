@@ -9,12 +9,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 namespace quorbel {
 
 namespace {
+
+std::atomic<bool> nameless_allowed{true};
+
+// The kernel follows at most this many links in one path.
+constexpr int kMostLinks = 40;
+
+constexpr char kPlantedLink[] = "a symbolic link in a shared folder that another user owns";
 
 // Reads the umask without changing it, which umask(2) alone cannot do; the fallback sets it
 // back at once.
@@ -37,16 +45,53 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// The folder part of `path` and its last component, as the temporary file needs them.
-void SplitPath(const std::string& path, std::string& folder, std::string& base) {
+// The folder part of `path`, and its last component.
+std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    folder = ".";
-    base = path;
-  } else {
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-    base = path.substr(slash + 1);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Whether the link described by `link`, which stands in `folder`, is one the kernel would not
+// follow under fs.protected_symlinks: in a sticky folder that every user may write, such as
+// /tmp, a link that neither this user nor the folder's owner owns may have been planted by
+// another user to make this one overwrite a file of its own. The rename that puts the output
+// in place never follows the link itself, so the kernel's guard never comes into play and the
+// rule must be kept here, whether or not the system turned it on.
+bool IsPlantedLink(const struct stat& link, const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return false;
+  const mode_t shared = S_ISVTX | S_IWOTH;
+  return (info.st_mode & shared) == shared && link.st_uid != ::geteuid() &&
+         link.st_uid != info.st_uid;
+}
+
+// Follows the symbolic links from `output`, one at a time as opening it would, and sets
+// `target` to the file they lead to: the file a rename must replace. Where `output` is no link
+// or the links lead to no file, `target` is `output` itself, which the rename then replaces as
+// any name. False when a link on the way is a planted one. Each link's target is joined to the
+// link's folder unresolved, so that the kernel follows any links within it under its own rules.
+bool FollowLinks(const std::string& output, std::string& target) {
+  target = output;
+  std::string at = output;
+  for (int hops = 0; hops <= kMostLinks; ++hops) {
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) != 0) return true;
+    if (!S_ISLNK(info.st_mode)) {
+      target = at;
+      return true;
+    }
+    const std::string folder = FolderOf(at);
+    if (IsPlantedLink(info, folder)) return false;
+    char text[PATH_MAX];
+    const ssize_t length = ::readlink(at.c_str(), text, sizeof text);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof text) return true;
+    const std::string next(text, static_cast<size_t>(length));
+    at = next.front() == '/' ? next : folder + "/" + next;
   }
+  return true;  // a loop: opening the output reports it
 }
 
 // While it lives, a write beyond the file-size limit fails with EFBIG instead of killing the
@@ -76,19 +121,19 @@ NetlistStream::NetlistStream() = default;
 
 NetlistStream::~NetlistStream() { Abandon(); }
 
+void NetlistStream::AllowNamelessForTesting(bool allowed) { nameless_allowed = allowed; }
+
 bool NetlistStream::Create(const std::string& output, std::string& error) {
   Abandon();
   errno_ = 0;
   direct_ = false;
-  target_ = output;
+  refused_ = false;
 
   // A symbolic link keeps pointing at the new file: the file it names is the one replaced.
-  struct stat link_info {};
-  if (::lstat(output.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
-    if (char* resolved = ::realpath(output.c_str(), nullptr)) {
-      target_ = resolved;
-      ::free(resolved);
-    }
+  if (!FollowLinks(output, target_)) {
+    refused_ = true;
+    error = kPlantedLink;
+    return false;
   }
 
   struct stat info {};
@@ -100,6 +145,14 @@ bool NetlistStream::Create(const std::string& output, std::string& error) {
     // A device or a pipe (/dev/stdout, a FIFO) is written in place: renaming over it would
     // replace the device node itself.
     direct_ = !S_ISREG(info.st_mode);
+    // The rename asks only for the folder's permission, so it would replace a file that this
+    // user may not write; that file is refused as writing it in place would be.
+    if (!direct_ && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 &&
+        errno != ENOENT) {
+      refused_ = true;
+      error = strerror(errno);
+      return false;
+    }
     mode_ = info.st_mode & 07777;
   } else if (errno == ENOENT) {
     mode_ = 0666 & ~CurrentUmask();
@@ -111,24 +164,26 @@ bool NetlistStream::Create(const std::string& output, std::string& error) {
   if (direct_) {
     fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
   } else {
-    std::string folder, base;
-    SplitPath(target_, folder, base);
+    folder_ = FolderOf(target_);
+    std::string base = BaseOf(target_);
     // Keep the temporary name within the folder's name length limit.
     if (base.size() > 200) base.resize(200);
-    temp_prefix_ = folder + "/." + base + ".";
+    temp_prefix_ = folder_ + "/." + base + ".";
     nameless_ = false;
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
-      // The file is named later through /proc; without it, a named file from the start.
-      if (::access(("/proc/self/fd/" + std::to_string(fd_)).c_str(), F_OK) == 0) {
-        nameless_ = true;
-      } else {
-        ::close(fd_);
-        fd_ = -1;
+    if (nameless_allowed) {
+      fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+      if (fd_ >= 0) {
+        // The file is named later through /proc; without it, a named file from the start.
+        if (::access(("/proc/self/fd/" + std::to_string(fd_)).c_str(), F_OK) == 0) {
+          nameless_ = true;
+        } else {
+          ::close(fd_);
+          fd_ = -1;
+        }
+      } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        error = strerror(errno);
+        return false;
       }
-    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-      error = strerror(errno);
-      return false;
     }
     if (fd_ < 0) {
       std::string pattern = temp_prefix_ + "XXXXXX";
@@ -191,19 +246,25 @@ bool NetlistStream::Finish(std::string& error) {
   }
   Flush();
   if (errno_ == 0 && !direct_ && ::fchmod(fd_, mode_) != 0) errno_ = errno;
+  // The data and the mode go to the disk before a name points at them: file systems may write
+  // a rename first, and a power cut between the two would leave an empty or partial file under
+  // the output's name.
+  if (errno_ == 0 && !direct_ && ::fsync(fd_) != 0) errno_ = errno;
   if (errno_ == 0 && nameless_) LinkTemporary();
   const int fd = fd_;
   fd_ = -1;
   used_ = kBlockSize;
   // Linux closes the descriptor even when close reports EINTR, so that is no failure.
   if (::close(fd) != 0 && errno != EINTR && errno_ == 0) errno_ = errno;
-  if (errno_ == 0 && !direct_ && ::rename(temp_path_.c_str(), target_.c_str()) != 0) {
-    errno_ = errno;
+  if (errno_ == 0 && !direct_) {
+    if (::rename(temp_path_.c_str(), target_.c_str()) == 0) {
+      temp_path_.clear();  // the name is the output's now
+      SyncFolder();
+    } else {
+      errno_ = errno;
+    }
   }
-  if (errno_ == 0) {
-    temp_path_.clear();
-    return true;
-  }
+  if (errno_ == 0) return true;
   error = strerror(errno_);
   Abandon();
   return false;
@@ -220,6 +281,16 @@ void NetlistStream::LinkTemporary() {
     if (errno != EEXIST) break;
   }
   errno_ = errno;
+}
+
+void NetlistStream::SyncFolder() {
+  // A folder this user may write but not read cannot be opened to be synced; its new entry
+  // then reaches the disk when the system writes the folder back.
+  const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  // EINVAL: the file system cannot sync a folder, so there is nothing more to be done.
+  if (::fsync(folder) != 0 && errno != EINVAL) errno_ = errno;
+  ::close(folder);
 }
 
 void NetlistStream::Abandon() noexcept {

@@ -344,7 +344,8 @@ int32_t Session::OpenSession(const char* command_line, const char* output_name) 
   for (const std::string& warning : warnings) log_.Line(warning);
 
   if (!output_.Create(output, why)) {
-    LogError("cannot create '" + output + "': " + why);
+    // An output that may not be replaced is reported as a write to it that failed.
+    LogError((output_.refused() ? "cannot write '" : "cannot create '") + output + "': " + why);
     Reset();
     return 1;
   }

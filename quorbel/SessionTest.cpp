@@ -2,23 +2,76 @@
 
 #include "NaturalOrder.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// What a test asks of the syncs below.
+struct SyncWatch {
+  std::string output;  ///< the output whose state each sync notes; empty: none is noted
+  std::string record;  ///< what each sync met
+  bool fail_file = false;    ///< a file's sync fails, as on a failing disk
+  bool fail_folder = false;  ///< a folder's sync fails
+};
+SyncWatch sync_watch;
+
+// The state of the file at `path`: its content, "folder" or "none".
+std::string StateOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "none";
+  if (S_ISDIR(info.st_mode)) return "folder";
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+// This definition takes the place of the C library's fsync for the session code linked into
+// this test program, so that a test can see what each sync met (the output as it was at that
+// moment, and whether a folder's sync was of the output's own folder) and can make a sync fail
+// as a failing disk would.
+extern "C" int fsync(int fd) {
+  struct stat info {};
+  const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+  if (!sync_watch.output.empty()) {
+    std::string entry = folder ? "folder" : "file";
+    if (folder) {
+      struct stat parent {};
+      const std::string path = std::filesystem::path(sync_watch.output).parent_path();
+      if (::stat(path.c_str(), &parent) != 0 || parent.st_dev != info.st_dev ||
+          parent.st_ino != info.st_ino) {
+        entry += " elsewhere";
+      }
+    }
+    sync_watch.record += entry + "(" + StateOf(sync_watch.output) + ") ";
+  }
+  if (folder ? sync_watch.fail_folder : sync_watch.fail_file) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace quorbel {
 namespace {
@@ -65,6 +118,8 @@ class SessionTest : public ::testing::Test {
 
   void TearDown() override {
     session_.reset();
+    NetlistStream::AllowNamelessForTesting(true);
+    sync_watch = SyncWatch();
     close(console_);
     for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
       if (entry.is_directory()) chmod(entry.path().c_str(), 0755);
@@ -241,6 +296,7 @@ TEST_F(SessionTest, SymbolsFollowTheLatestTraversalCall) {
   step("net0", s().MakeNetCurrent(0));
   step("first", s().FirstNetPin());
   step("next", s().NextNetPin());
+  step("NODES", s().SetNext("NODES"));  // the part walk's step: the net walk stays
   step("next", s().NextNetPin());
   step("next", s().NextNetPin());
   step("net2", s().MakeNetCurrent(2));
@@ -276,6 +332,7 @@ TEST_F(SessionTest, SymbolsFollowTheLatestTraversalCall) {
       "net0 0 [GND P 00007] [- - - -] [- - -] 80,0,7\n"
       "first 1 [GND P 00007] [R1 10k R_0603 aaaa0001] [2 - 4] 80,4,7\n"
       "next 1 [GND P 00007] [U1 L*255/300 SOIC aaaa0003] [10 G 7] 80,7,7\n"
+      "NODES 0 [GND P 00007] [U1 L*255/300 SOIC aaaa0003] [10 G 7] 80,7,7\n"
       "next 0 [GND P 00007] [- - - -] [- - -] 80,0,7\n"
       "next 0 [GND P 00007] [- - - -] [- - -] 80,0,7\n"
       "net2 0 [U00003 U 00003] [- - - -] [- - -] 85,0,3\n"
@@ -544,9 +601,10 @@ TEST_F(SessionTest, SecondInitNetDLLLeavesTheOpenSessionAlone) {
 }
 
 TEST_F(SessionTest, OutputIsReplacedOnlyWhenComplete) {
-  // A file being replaced keeps its mode; a new one gets what the umask leaves of 0666.
+  // A file being replaced keeps its mode, here one that the umask would not give a new file;
+  // a new one gets what the umask leaves of 0666.
   WriteFile(Path("old.txt"), "old\n");
-  chmod(Path("old.txt").c_str(), 0640);
+  chmod(Path("old.txt").c_str(), 0600);
   const mode_t saved_umask = umask(027);
   ASSERT_EQ(0, Open(kWalkDesign, Path("old.txt")));
   s().WriteString(1, "new");
@@ -557,7 +615,7 @@ TEST_F(SessionTest, OutputIsReplacedOnlyWhenComplete) {
   umask(saved_umask);
   struct stat info {};
   ASSERT_EQ(0, stat(Path("old.txt").c_str(), &info));
-  EXPECT_EQ(0640u, info.st_mode & 07777);
+  EXPECT_EQ(0600u, info.st_mode & 07777);
   ASSERT_EQ(0, stat(Path("fresh.txt").c_str(), &info));
   EXPECT_EQ(0640u, info.st_mode & 07777);
   EXPECT_EQ("new", ReadFile(Path("old.txt")));
@@ -595,6 +653,78 @@ TEST_F(SessionTest, PipesAreWrittenInPlace) {
   EXPECT_EQ("pipe ", Listing(folder_));
 }
 
+// The names in `folder` and below, each file with its content: "a=text b/c=text".
+std::string Tree(const std::string& folder) {
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_directory()) continue;
+    entries.push_back(fs::relative(entry.path(), folder).string() + "=" +
+                      ReadFile(entry.path().string()));
+  }
+  std::sort(entries.begin(), entries.end());
+  std::string text;
+  for (const std::string& entry : entries) text += (text.empty() ? "" : " ") + entry;
+  return text;
+}
+
+// The end of a run, once the netlist is written, each case's fault put between the last write
+// and the cleanup, through both ways of making the temporary file: nameless, and named from
+// the start as on file systems without O_TMPFILE. The file reaches the disk before it takes
+// the output's name and the folder after it; a failure before the rename leaves the older
+// output as it was and nothing beside it.
+TEST_F(SessionTest, TheCleanupSyncsTheOutputAndAFailureLeavesNothingBehind) {
+  struct Case {
+    const char* why;
+    std::function<void(const std::string& output)> fault;
+    std::string log;    // $T stands for the output's folder
+    std::string syncs;  // what each sync met (see fsync above)
+    std::string after;  // the output's folder afterwards (see Tree)
+  };
+  const Case cases[] = {
+      {"nothing goes wrong", [](const std::string&) {}, "", "file(old) folder(new) ",
+       "out.txt=new"},
+      {"the file does not reach the disk",
+       [](const std::string&) { sync_watch.fail_file = true; },
+       "ERROR: cannot write '$T/out.txt': Input/output error\n", "file(old) ", "out.txt=old"},
+      {"the folder's new entry does not reach the disk, after the rename",
+       [](const std::string&) { sync_watch.fail_folder = true; },
+       "ERROR: cannot write '$T/out.txt': Input/output error\n", "file(old) folder(new) ",
+       "out.txt=new"},
+      {"the output became a folder that holds a file, so the rename fails",
+       [](const std::string& output) {
+         fs::remove(output);
+         fs::create_directory(output);
+         WriteFile(output + "/kept", "kept");
+       },
+       "ERROR: cannot write '$T/out.txt': Is a directory\n", "file(folder) ", "out.txt/kept=kept"},
+  };
+  int run = 0;
+  for (const bool nameless : {true, false}) {
+    NetlistStream::AllowNamelessForTesting(nameless);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.why) + (nameless ? ", nameless" : ", named from the start"));
+      const std::string folder = Path("run" + std::to_string(++run));
+      const std::string output = folder + "/out.txt";
+      fs::create_directory(folder);
+      WriteFile(output, "old");
+      ftruncate(console_, 0);
+      sync_watch = SyncWatch();
+      ASSERT_EQ(0, Open(kWalkDesign, output));
+      s().WriteString(1, "new");
+      // Only a temporary file with a name shows in the folder.
+      EXPECT_EQ(nameless ? 1 : 2, std::distance(fs::directory_iterator(folder),
+                                                fs::directory_iterator()));
+      c.fault(output);
+      sync_watch.output = output;
+      EXPECT_EQ(c.log.empty() ? 0 : 1, s().NetDLLCleanup());
+      sync_watch.output.clear();
+      EXPECT_EQ(Expand(c.log, folder), Console());
+      EXPECT_EQ(c.syncs, sync_watch.record);
+      EXPECT_EQ(c.after, Tree(folder));
+    }
+  }
+}
+
 TEST_F(SessionTest, FolderRemovedMidRunFailsTheCleanup) {
   fs::create_directory(Path("sub"));
   ASSERT_EQ(0, Open(kWalkDesign, Path("sub/out.txt")));
@@ -620,9 +750,12 @@ TEST_F(SessionTest, ReadOnlyFolderKeepsTheOldOutput) {
   EXPECT_EQ("out.txt ", Listing(Path("sub")));
 }
 
-// Runs a session that writes past a file-size limit of 64 KiB, and exits 0 when the cleanup
-// failed, the old output is as it was and no temporary file is left in `folder`.
-[[noreturn]] void WriteBeyondFileSizeLimit(const std::string& output, const std::string& folder) {
+// Runs a session that writes past a file-size limit of 64 KiB, its temporary file nameless or
+// not, and exits 0 when the cleanup failed, the old output is as it was and no temporary file
+// is left in `folder`.
+[[noreturn]] void WriteBeyondFileSizeLimit(const std::string& output, const std::string& folder,
+                                           bool nameless) {
+  NetlistStream::AllowNamelessForTesting(nameless);
   const rlimit limit{64 * 1024, 64 * 1024};
   setrlimit(RLIMIT_FSIZE, &limit);
   signal(SIGXFSZ, SIG_IGN);
@@ -641,8 +774,11 @@ TEST_F(SessionTest, FileSizeLimitKeepsTheOldOutput) {
   WriteFile(Path("out.txt"), "old");
   const std::string output = Path("out.txt");
   // The limit and the ignored signal belong to a child process only.
-  EXPECT_EXIT(WriteBeyondFileSizeLimit(output, folder_), ::testing::ExitedWithCode(0),
-              "ERROR: cannot write '.*/out.txt': File too large\n");
+  for (const bool nameless : {true, false}) {
+    SCOPED_TRACE(nameless ? "nameless" : "named from the start");
+    EXPECT_EXIT(WriteBeyondFileSizeLimit(output, folder_, nameless), ::testing::ExitedWithCode(0),
+                "ERROR: cannot write '.*/out.txt': File too large\n");
+  }
 }
 
 TEST_F(SessionTest, InsertFileInPMAddsEachOutputOnce) {

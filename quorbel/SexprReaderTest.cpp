@@ -138,7 +138,8 @@ TEST(SexprReaderTest, KiCad5NetlistWithBareAtoms) {
 
 TEST(SexprReaderTest, KiCad8NetlistWithQuotedAtomsAndEscapes) {
   // \" and \\ are undone, \d stays as written, \n and a raw tab reach the builder as control
-  // characters; comments past the fourth, unknown lists and the later time stamp are dropped.
+  // characters; comments past the fourth, unknown lists, the later time stamp of a list and the
+  // later list of time stamps (U1) are dropped.
   EXPECT_EQ(
       "title: [amp.kicad_sch] [2024-02-03] [2] [Quoted \"Amp\"] [Back\\slash \\d Co]"
       " [line break] [] [raw tab] [C:\\dir]\n"

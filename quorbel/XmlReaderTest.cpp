@@ -77,7 +77,8 @@ TEST(XmlReaderTest, EveryPrefixOfANetlistFailsCleanly) {
 
 TEST(XmlReaderTest, NetlistWithReferencesAndSelfClosingElements) {
   // Entities, character references and CDATA are undone; the root sheet's title block wins; D1
-  // finds its library part through an alias; J9 is on a net but not in the component list.
+  // finds its library part through an alias and keeps the first of its two time stamp
+  // elements; J9 is on a net but not in the component list.
   EXPECT_EQ(
       "title: [board.kicad_sch] [2024-03-04] [AB] [R&D <Board>] [] [\"quoted\" 'single'] []"
       " [x y] [four]\n"

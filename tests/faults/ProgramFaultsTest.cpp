@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -38,6 +39,7 @@ using testing_support::WriteFile;
 
 const std::string kBoard = std::string(FAULTS_DESIGNS_DIR) + "/board.net";
 const std::string kPrlimit = "/usr/bin/prlimit";
+const std::string kSetpriv = "/usr/bin/setpriv";
 const std::string kOlderOutput = "older output\r\n";
 
 struct Program {
@@ -435,6 +437,197 @@ TEST(Faults, NothingIsLostAndEveryProblemReachesTheUser) {
     std::set<std::string> wanted = {"board.net", "out", "log.txt", "list.txt", "folder"};
     wanted.insert(c.changed.begin(), c.changed.end());
     EXPECT_EQ(Entries(dir.path()), wanted);
+  }
+}
+
+// Who owns a file that a case below makes.
+enum class Owner { kUser, kOther, kSuperuser };
+
+// The user that the runs below are made as. Permissions do not bind the superuser, so under it
+// each run drops to `nobody` through setpriv, and the files of other users are made with
+// chown; any other user runs them as itself and cannot make another user's files.
+class UnprivilegedUser {
+ public:
+  static constexpr uid_t kNobody = 65534;
+  static constexpr uid_t kOtherUser = 65533;  // owns the files "another user" made
+
+  UnprivilegedUser()
+      : superuser_(geteuid() == 0),
+        uid_(superuser_ ? kNobody : geteuid()),
+        gid_(superuser_ ? kNobody : getegid()) {}
+
+  /// Why no unprivileged run can be made here; empty when one can.
+  std::string Lack() const {
+    return superuser_ && access(kSetpriv.c_str(), X_OK) != 0 ? kSetpriv + " is missing" : "";
+  }
+  uid_t uid() const { return uid_; }
+  /// Whether files of `owner` can be made here.
+  bool CanMake(Owner owner) const { return superuser_ || owner == Owner::kUser; }
+  /// Gives `path` itself (a link, not what it names) to `owner`.
+  void Give(const std::string& path, Owner owner) const {
+    if (!superuser_) return;
+    const uid_t uid = owner == Owner::kUser ? uid_ : owner == Owner::kOther ? kOtherUser : 0;
+    const gid_t gid = owner == Owner::kUser ? gid_ : owner == Owner::kOther ? kOtherUser : 0;
+    ASSERT_EQ(lchown(path.c_str(), uid, gid), 0) << path;
+  }
+  /// Runs `program` on the board as this user in `dir`, writing `output`.
+  RunResult Run(const Program& program, const TempDir& dir, const std::string& output) const {
+    std::vector<std::string> args;
+    if (superuser_) {
+      args = {"--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
+              "--clear-groups", program.path};
+    }
+    args.push_back(kBoard);
+    return RunProgram(superuser_ ? kSetpriv : program.path, args, output + program.answers,
+                      dir.path());
+  }
+
+ private:
+  bool superuser_;
+  uid_t uid_;
+  gid_t gid_;
+};
+
+// "file 0644 65534": what Tree tells of one name.
+std::string TreeEntry(const char* type, mode_t mode, uid_t owner) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %04o %u", type, static_cast<unsigned>(mode & 07777),
+                static_cast<unsigned>(owner));
+  return text;
+}
+
+// Every name in `folder` and below, with its type, mode and owner: a temporary file left
+// behind, or a file replaced by one of another owner or mode, shows as a change.
+std::map<std::string, std::string> Tree(const std::string& folder) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    struct stat info {};
+    lstat(entry.path().c_str(), &info);
+    const char* type = S_ISLNK(info.st_mode) ? "link" : S_ISDIR(info.st_mode) ? "folder" : "file";
+    tree[fs::relative(entry.path(), folder).string()] =
+        TreeEntry(type, info.st_mode, info.st_uid);
+  }
+  return tree;
+}
+
+// The rename that puts an output in place needs only the folder's permission, so it would
+// replace a file that the user may not write; such a file is refused as unwritable, and a file
+// that is replaced keeps its mode.
+TEST(Faults, AnOutputTheUserMayNotWriteIsRefused) {
+  const UnprivilegedUser user;
+  if (!user.Lack().empty()) GTEST_SKIP() << user.Lack();
+  struct Case {
+    const char* why;
+    const Program& program;
+    Owner owner;  // of the older output
+    mode_t mode;  // of the older output
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the user's own file, read-only", kCorvane, Owner::kUser, 0444, true},
+      {"another user's file that only its owner may write", kDravelnet, Owner::kOther, 0644, true},
+      {"the superuser's file that only its owner may write", kCorvane, Owner::kSuperuser, 0644,
+       true},
+      {"another user's file that anyone may write", kCorvane, Owner::kOther, 0666, false},
+      {"the user's own file, private", kDravelnet, Owner::kUser, 0600, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    if (!user.CanMake(c.owner)) {
+      std::cout << "[   NOTE   ] not the superuser: '" << c.why << "' is left out\n";
+      continue;
+    }
+    TempDir dir;
+    user.Give(dir.path(), Owner::kUser);
+    const std::string output = dir.File(c.program.output);
+    WriteFile(output, kOlderOutput);
+    user.Give(output, c.owner);
+    chmod(output.c_str(), c.mode);
+    std::map<std::string, std::string> expected = Tree(dir.path());
+
+    const RunResult run = user.Run(c.program, dir, c.program.output);
+    if (c.refused) {
+      EXPECT_EQ(run.err, "ERROR: cannot write '" + c.program.output + "': Permission denied\n");
+      EXPECT_EQ(run.out, c.program.errors_box);
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(ReadFile(output), kOlderOutput);
+    } else {
+      EXPECT_EQ(run.err, c.program.log);
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_NE(ReadFile(output), kOlderOutput);
+      // The new file is the user's, with the older file's mode.
+      expected[c.program.output] = TreeEntry("file", c.mode, user.uid());
+    }
+    EXPECT_EQ(Tree(dir.path()), expected);
+  }
+}
+
+// A symbolic link as the output is followed and the file it names replaced, as opening it
+// would. In a sticky folder that every user may write, such as /tmp, another user may plant
+// one there to make the user's run overwrite a file of the user's own; the kernel does not
+// follow such a link (fs.protected_symlinks), and neither does the run.
+TEST(Faults, ALinkPlantedInASharedFolderIsRefused) {
+  const UnprivilegedUser user;
+  if (!user.Lack().empty()) GTEST_SKIP() << user.Lack();
+  struct Case {
+    const char* why;
+    const Program& program;
+    mode_t folder_mode;  // of the folder `shared`, which the superuser owns
+    Owner link_owner;    // of the link `shared/link` to the user's file `mine/OUTPUT`
+    bool through_own_link;  // the output is the user's own link to that link, not the link
+    bool refused;
+  };
+  const Case cases[] = {
+      {"another user's link in a sticky folder that anyone may write", kCorvane, 01777,
+       Owner::kOther, false, true},
+      {"the same link, reached through a link of the user's own", kDravelnet, 01777,
+       Owner::kOther, true, true},
+      {"the user's own link there", kCorvane, 01777, Owner::kUser, false, false},
+      {"the folder owner's link there", kDravelnet, 01777, Owner::kSuperuser, false, false},
+      {"another user's link in a folder that anyone may write, but not sticky", kCorvane, 0777,
+       Owner::kOther, false, false},
+      {"another user's link in a sticky folder that only its owner may write", kCorvane, 01755,
+       Owner::kOther, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    if (!user.CanMake(c.link_owner) || !user.CanMake(Owner::kSuperuser)) {
+      std::cout << "[   NOTE   ] not the superuser: '" << c.why << "' is left out\n";
+      continue;
+    }
+    TempDir dir;
+    user.Give(dir.path(), Owner::kUser);
+    fs::create_directory(dir.File("mine"));
+    user.Give(dir.File("mine"), Owner::kUser);
+    const std::string file = dir.File("mine/" + c.program.output);
+    WriteFile(file, kOlderOutput);
+    user.Give(file, Owner::kUser);
+    fs::create_directory(dir.File("shared"));
+    fs::create_symlink("../mine/" + c.program.output, dir.File("shared/link"));
+    user.Give(dir.File("shared/link"), c.link_owner);
+    std::string output = "shared/link";
+    if (c.through_own_link) {
+      output = "shared/" + c.program.output;
+      fs::create_symlink("link", dir.File(output));
+      user.Give(dir.File(output), Owner::kUser);
+    }
+    chmod(dir.File("shared").c_str(), c.folder_mode);
+    const std::map<std::string, std::string> before = Tree(dir.path());
+
+    const RunResult run = user.Run(c.program, dir, output);
+    if (c.refused) {
+      EXPECT_EQ(run.err, "ERROR: cannot write '" + output +
+                             "': a symbolic link in a shared folder that another user owns\n");
+      EXPECT_EQ(run.out, c.program.errors_box);
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(ReadFile(file), kOlderOutput);
+    } else {
+      EXPECT_EQ(run.err, c.program.log);
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_NE(ReadFile(file), kOlderOutput);
+    }
+    // The links stay, and nothing is left beside the file.
+    EXPECT_EQ(Tree(dir.path()), before);
   }
 }
 
