@@ -27,17 +27,9 @@ constexpr char kLibraryName[] = "libquorbel.so";
 
 // The folder of the running program, without its trailing slash; empty when unknown.
 std::string ProgramFolder() {
-  std::vector<char> path(4096);
-  for (;;) {
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    if (length < 0) return {};
-    if (static_cast<std::size_t>(length) < path.size()) {
-      const std::string exe(path.data(), static_cast<std::size_t>(length));
-      const std::size_t slash = exe.rfind('/');
-      return slash == std::string::npos ? std::string() : exe.substr(0, slash);
-    }
-    path.resize(path.size() * 2);
-  }
+  const std::string exe = ProgramPath();
+  const std::size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string() : exe.substr(0, slash);
 }
 
 void* Library() {
@@ -81,6 +73,18 @@ bool NeedsQuotes(const std::string& argument) {
 }
 
 }  // namespace
+
+std::string ProgramPath() {
+  std::vector<char> path(4096);
+  for (;;) {
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0) return {};
+    if (static_cast<std::size_t>(length) < path.size()) {
+      return std::string(path.data(), static_cast<std::size_t>(length));
+    }
+    path.resize(path.size() * 2);
+  }
+}
 
 void* OpenProgramLibrary(const char* file_name, std::string& reasons) {
   // Beside the program (an installation that keeps all in one folder), else in ../lib (the
@@ -240,6 +244,10 @@ void SetCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i] != nullptr) command_line_arguments.emplace_back(argv[i]);
   }
+}
+
+void SetCommandLine(std::vector<std::string> arguments) {
+  command_line_arguments = std::move(arguments);
 }
 
 std::string CommandLineText() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// The operations of the netlist access library. The library is loaded by name at the first
 /// call of any of them and each operation is bound by name at its own first call; a missing
@@ -70,6 +71,9 @@ struct FormatHooks {
 /// appended to `reasons`.
 void* OpenProgramLibrary(const char* file_name, std::string& reasons);
 
+/// The running program's absolute path; empty when the system does not say.
+std::string ProgramPath();
+
 /// The hooks of the program's format module, defined by each program.
 extern const FormatHooks kFormatHooks;
 
@@ -88,6 +92,8 @@ void SetDialogHost(DialogHost* host);
 
 /// Keeps the program's arguments (all after its own name) for the command-line text.
 void SetCommandLine(int argc, char** argv);
+/// Keeps `arguments` for the command-line text: what the library is to read.
+void SetCommandLine(std::vector<std::string> arguments);
 /// The arguments joined into one text, each quoted where it needs it.
 std::string CommandLineText();
 

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Declarations.h"
+#include "ProgramOptions.h"
 
 #ifndef NETLISTERS_VERSION
 #define NETLISTERS_VERSION "0.0.0"
@@ -59,36 +61,84 @@ const char* HelpParagraph(const FormDefinition& form) {
   if (form.has_run_options) {
     return "Reads DESIGN, a KiCad netlist (S-expression or XML), and writes it as a wire list:\n"
            "a title block, a component list with one row per part, and one block per net with\n"
-           "one row per pin, in fixed-width columns. It first asks for the output file name,\n"
-           "whether to sort the nets by name and whether to leave out the pin numbers of\n"
-           "grid-array parts: in a window where a display is available (DISPLAY,\n"
-           "WAYLAND_DISPLAY or QT_QPA_PLATFORM set), else as a form on the terminal that\n"
-           "prompts on standard output and reads one answer a line from standard input; end\n"
-           "of input at the file name cancels. The session log goes to standard error.\n";
+           "one row per pin, in fixed-width columns. With -o it writes FILE at once. Without\n"
+           "it, it first asks for the output file name, whether to sort the nets by name and\n"
+           "whether to leave out the pin numbers of grid-array parts: in a window where a\n"
+           "display is available (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set), else as a\n"
+           "form on the terminal that prompts on standard output and reads one answer a line\n"
+           "from standard input; end of input at the file name cancels. The session log goes\n"
+           "to standard error.\n";
   }
   return "Reads DESIGN, a KiCad netlist (S-expression or XML), and writes it as a Dravel\n"
          "netlist: a comment header, then one block per part with one row per pin that names\n"
-         "the net on that pin. It first asks for the output file name: in a window where a\n"
-         "display is available (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set), else as a\n"
-         "form on the terminal that prompts on standard output and reads the answer from\n"
-         "standard input; end of input cancels. The session log goes to standard error.\n";
+         "the net on that pin. With -o it writes FILE at once. Without it, it first asks for\n"
+         "the output file name: in a window where a display is available (DISPLAY,\n"
+         "WAYLAND_DISPLAY or QT_QPA_PLATFORM set), else as a form on the terminal that prompts\n"
+         "on standard output and reads the answer from standard input; end of input cancels.\n"
+         "The session log goes to standard error.\n";
 }
 
 void PrintHelp(const FormDefinition& form) {
+  const std::string program = form.program;
+  const std::string indent(program.size(), ' ');
+  std::string usage = "Usage: " + program;
+  if (form.has_run_options) {
+    usage += " [-o FILE] [--sort-nets] [--omit-grid-array-pins]\n       " + indent +
+             " [--log FILE] [--project FILE] [--] DESIGN\n";
+  } else {
+    usage += " [-o FILE] [--log FILE] [--project FILE] [--] DESIGN\n";
+  }
+  usage += "  or:  " + program + " --help | --version\n";
+
+  std::string options =
+      std::string("  -o, --output FILE       write the ") +
+      (form.has_run_options ? "wire list" : "netlist") +
+      " to FILE at once: no window, no questions\n";
+  if (form.has_run_options) {
+    options +=
+        "      --sort-nets         sort the nets by name\n"
+        "      --omit-grid-array-pins\n"
+        "                          leave out the pin numbers of grid-array parts (below)\n";
+  }
+  options +=
+      "      --log FILE          also append the session log to FILE\n"
+      "      --project FILE      add the output file's path to the project list FILE\n"
+      "  -h, --help              show this help and exit\n"
+      "  -V, --version           show the version and exit\n"
+      "      --                  end of the options: DESIGN may then begin with '-'\n"
+      "\n"
+      "A value may also follow its option after an equals sign, as in --output=FILE or\n"
+      "--log=FILE, and -o at once, as in -oFILE.\n";
+  if (form.has_run_options) {
+    options +=
+        "\n"
+        "Grid-array parts are parts whose pin numbers hold a character other than a digit,\n"
+        "such as A1 or B12: --omit-grid-array-pins leaves out each pin number that holds\n"
+        "such a character, and pin numbers of digits only are always written. Without -o,\n"
+        "--sort-nets and --omit-grid-array-pins tick the window's boxes before it shows,\n"
+        "or make yes the default answers of the terminal form.\n";
+  }
+
+  // KiCad starts a netlist generator without the user's PATH, so the line names this program
+  // where it is.
+  const std::string path = ProgramPath();
   std::printf(
-      "Usage: %s [--log FILE] [--project FILE] DESIGN\n"
+      "%s"
       "\n"
       "%s"
       "\n"
       "Options:\n"
-      "  --log FILE      also append the session log to FILE\n"
-      "  --project FILE  add the output file's path to the project list FILE\n"
-      "  --help          show this help and exit\n"
-      "  --version       show the version and exit\n"
+      "%s"
+      "\n"
+      "To run it from KiCad's schematic editor, add it in File > Export > Netlist with\n"
+      "Add Generator... and the command line\n"
+      "    %s --output \"%%O\" \"%%I\"\n"
       "\n"
       "Exit status: 0 after a run without errors and after Cancel, 1 after a run with\n"
-      "errors, 2 when libquorbel.so or one of its operations is missing.\n",
-      form.program, HelpParagraph(form));
+      "errors or for a design that cannot be read, 2 for a usage error and when\n"
+      "libquorbel.so or one of its operations is missing.\n",
+      usage.c_str(), HelpParagraph(form), options.c_str(),
+      (path.empty() ? program : path).c_str());
 }
 
 // The terminal form's side of the run: no window, and a closing box is a line of its own.
@@ -125,14 +175,36 @@ void Prompt(const char* text) {
   std::fflush(stdout);
 }
 
-bool AskYesNo(const char* prompt) {
-  Prompt(prompt);
+// A yes-or-no question whose answer is `yes` unless the user says otherwise: "y" or "yes"
+// says yes, "n" or "no" says no (any case), and any other answer or end of input leaves it.
+// The prompt ends in [Y/n] or [y/N], the default in capitals.
+bool AskYesNo(const std::string& question, bool yes) {
+  Prompt((question + (yes ? " [Y/n]: " : " [y/N]: ")).c_str());
   std::string answer;
-  if (!ReadAnswer(answer)) return false;
+  if (!ReadAnswer(answer)) return yes;
   for (char& c : answer) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return answer == "y" || answer == "yes";
+  if (answer == "y" || answer == "yes") return true;
+  if (answer == "n" || answer == "no") return false;
+  return yes;
+}
+
+// The run of a name given without the dialog's window: the closing box is a line of its own.
+int RunOnTheTerminal(const FormDefinition& form, const std::string& output_name) {
+  TerminalHost host(form);
+  SetDialogHost(&host);
+  const int status = MakeNetlistRun(form, output_name);
+  SetDialogHost(nullptr);
+  return status;
+}
+
+// A usage error: one line that names the fault, one that points at --help.
+int UsageError(const FormDefinition& form, const std::string& fault) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", form.program,
+               fault.c_str(), form.program);
+  std::fflush(stderr);
+  return 2;
 }
 
 #ifdef NETLISTERS_WITH_QT
@@ -186,31 +258,47 @@ int RunTerminalForm1(const FormDefinition& form) {
   } while (output_name.empty());
 
   if (form.has_run_options) {
-    const bool sort = AskYesNo("Sort Nets by Net Name [y/N]: ");
-    const bool omit = AskYesNo("Do not output pin numbers for Grid Array parts [y/N]: ");
+    // The run options as the command line left them are the answers' defaults, as they are
+    // the window's check boxes before it shows.
+    const bool sort = AskYesNo("Sort Nets by Net Name", SortNetsByName);
+    const bool omit =
+        AskYesNo("Do not output pin numbers for Grid Array parts", OmitGridArrayPinNumbers);
     SortNetsByName = sort;
     OmitGridArrayPinNumbers = omit;
   }
-
-  TerminalHost host(form);
-  SetDialogHost(&host);
-  const int status = MakeNetlistRun(form, output_name);
-  SetDialogHost(nullptr);
-  return status;
+  return RunOnTheTerminal(form, output_name);
 }
 
 int Form1Main(int argc, char** argv, const FormDefinition& form) {
-  if (argc == 2 && argv[1] != nullptr) {
-    if (std::strcmp(argv[1], "--help") == 0) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] != nullptr) arguments.emplace_back(argv[i]);
+  }
+  const ProgramOptions options = ReadProgramOptions(arguments, form.has_run_options);
+  switch (options.action) {
+    case ProgramOptions::Action::kHelp:
       PrintHelp(form);
       return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    case ProgramOptions::Action::kVersion:
       std::printf("%s %s\n", form.program, NETLISTERS_VERSION);
       return std::fflush(stdout) == 0 ? 0 : 1;
-    }
+    case ProgramOptions::Action::kUsageError:
+      return UsageError(form, options.error);
+    case ProgramOptions::Action::kRun:
+      break;
   }
-  SetCommandLine(argc, argv);
+  // Said before any question, and in the words the library would use after them. The library
+  // alone reads the design.
+  if (const std::string problem = CheckDesignFile(options.design); !problem.empty()) {
+    std::fprintf(stderr, "ERROR: %s\n", problem.c_str());
+    std::fflush(stderr);
+    return 1;
+  }
+  SetCommandLine(options.library_arguments);
+  SortNetsByName = options.sort_nets;
+  OmitGridArrayPinNumbers = options.omit_grid_array_pins;
+  // With the output named there is nothing to ask: the run is the one OK would start.
+  if (options.output) return RunOnTheTerminal(form, *options.output);
 #ifdef NETLISTERS_WITH_QT
   if (DisplayAvailable()) {
     std::string reasons;

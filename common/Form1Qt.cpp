@@ -70,8 +70,16 @@ Form1Window::Form1Window(const FormDefinition& form, RunSide run, EndSide end)
       case ControlKind::kCheckBox: {
         auto* box = new QCheckBox(caption, this);
         widget = box;
-        if (name == QLatin1String("Check1")) check1_ = box;
-        if (name == QLatin1String("Check2")) check2_ = box;
+        // The boxes show the run options as the command line set them; clear at start
+        // otherwise.
+        if (name == QLatin1String("Check1")) {
+          check1_ = box;
+          box->setChecked(SortNetsByName);
+        }
+        if (name == QLatin1String("Check2")) {
+          check2_ = box;
+          box->setChecked(OmitGridArrayPinNumbers);
+        }
         break;
       }
     }

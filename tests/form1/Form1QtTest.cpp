@@ -153,6 +153,31 @@ TEST(Form1WindowTest, LayoutCaptionsAndTabOrderOfBothDialogs) {
   }
 }
 
+// --sort-nets and --omit-grid-array-pins set the run options before the window is made; its
+// boxes start as they stand.
+TEST(Form1WindowTest, CheckBoxesStartAsTheCommandLineSetTheRunOptions) {
+  struct Case {
+    bool sort, omit;
+  };
+  const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sort) + std::to_string(c.omit));
+    SortNetsByName = c.sort;
+    OmitGridArrayPinNumbers = c.omit;
+    Harness harness(kCorvaneForm);
+    EXPECT_EQ(harness.Find<QCheckBox>("Check1")->isChecked(), c.sort);
+    EXPECT_EQ(harness.Find<QCheckBox>("Check2")->isChecked(), c.omit);
+    // The boxes still decide: OK takes them as the user left them.
+    harness.Find<QCheckBox>("Check1")->setChecked(!c.sort);
+    harness.Find<QLineEdit>("Text1")->setText(QStringLiteral("out.wir"));
+    harness.Click("MakeNetlist");
+    EXPECT_EQ(SortNetsByName, !c.sort);
+    EXPECT_EQ(OmitGridArrayPinNumbers, c.omit);
+  }
+  SortNetsByName = false;
+  OmitGridArrayPinNumbers = false;
+}
+
 TEST(Form1WindowTest, LabelAccessKeyFocusesTheTextBox) {
   Harness harness(kCorvaneForm);
   harness.ShowAndActivate();
