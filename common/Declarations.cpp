@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -276,6 +277,16 @@ void ReportSeverity(int16_t code, const char* level) {
   const std::string wanted(level);
   if (wanted == "W" && severity_status != "E") severity_status = "W";
   if (wanted == "E") severity_status = "E";
+}
+
+std::string SessionLogText() {
+  // The length first, then the text: the log is kept whole only up to a bound of the library's.
+  const int32_t length = quorbel::CopySessionLog(nullptr, 0);
+  if (length <= 0) return {};
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  const int32_t copied = quorbel::CopySessionLog(text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(std::clamp(copied, 0, length)));
+  return text;
 }
 
 void RunNetlister(const char* output_name, const char* second_name) {

@@ -106,6 +106,10 @@ const std::string& SeverityStatus();
 /// Raises the severity status to `level` ("W" or "E") when `code` is 99.
 void ReportSeverity(int16_t code, const char* level);
 
+/// This run's session log as the library kept it, one line after another; empty before the
+/// run and when the log had nothing.
+std::string SessionLogText();
+
 /// Opens the session, walks every net and pin through the format hooks, closes the session,
 /// hands the output to the host and shows the closing box.
 void RunNetlister(const char* output_name, const char* second_name);

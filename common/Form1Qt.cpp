@@ -26,7 +26,7 @@ QRect PixelRect(const ControlDefinition& control) {
 
 }  // namespace
 
-Form1Window::Form1Window(const FormDefinition& form, RunSide run, EndSide end)
+Form1Window::Form1Window(const FormDefinition& form, RunSide run, EndSide end, LogSide log)
     : QWidget(nullptr,
               // A dialog frame with the close box only. As a tool window it gets no task-bar
               // button on the platforms that keep tool windows out of the task bar.
@@ -34,6 +34,7 @@ Form1Window::Form1Window(const FormDefinition& form, RunSide run, EndSide end)
       form_(form),
       run_(std::move(run)),
       end_(end ? std::move(end) : EndSide([](int status) { QCoreApplication::exit(status); })),
+      log_(std::move(log)),
       common_dialog1_(this) {
   setWindowTitle(QString::fromUtf8(form.caption));
   setFixedSize(Pixels(form.client_width), Pixels(form.client_height));
@@ -162,6 +163,9 @@ void Form1Window::ShowMessage(const char* text) {
   QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(form_.title), QString::fromUtf8(text),
                   QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
+  // Started from a desktop entry or from KiCad, standard error goes nowhere: the box carries
+  // the session log that its text points to.
+  if (log_) box.setDetailedText(QString::fromUtf8(log_()));
   box.exec();
 }
 
