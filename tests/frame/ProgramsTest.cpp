@@ -1,6 +1,6 @@
 // The real programs with the real library, run from a terminal without a display (an empty
 // environment), with the output named on the command line as KiCad's netlist dialog runs
-// them, and once more after `cmake --install`.
+// them, with a display that is gone, and once more after `cmake --install`.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -397,6 +397,42 @@ TEST(Programs, RunAsKiCadsNetlistGenerator) {
     EXPECT_EQ(run.err, c.log);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(ReadFile(c.output), c.written);
+  }
+}
+
+// A DISPLAY left over in tmux or after an ssh hop: the program says so in one line and asks
+// on the terminal, instead of ending in the toolkit's failure.
+TEST(Programs, ADisplayThatIsGoneFallsBackToTheTerminal) {
+  if (!FRAME_WITH_QT) GTEST_SKIP() << "built without the Qt window";
+  const int stale = testing_support::UnusedXDisplay();
+  if (stale < 0) GTEST_SKIP() << "every X display number tried is in use";
+  const std::string x = ":" + std::to_string(stale);
+  TempDir runtime;
+  struct Case {
+    const char* why;
+    std::vector<std::string> env;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"an X display", {"DISPLAY=" + x}, "cannot connect to X display '" + x + "'"},
+      {"a Wayland compositor and an X display",
+       {"DISPLAY=" + x, "WAYLAND_DISPLAY=wayland-gone", "XDG_RUNTIME_DIR=" + runtime.path()},
+       "cannot connect to Wayland display 'wayland-gone': No such file or directory; "
+       "cannot connect to X display '" + x + "'"},
+  };
+  for (const Case& c : cases) {
+    for (const bool dravelnet : {false, true}) {
+      SCOPED_TRACE(std::string(c.why) + (dravelnet ? " in dravelnet" : " in corvane"));
+      TempDir dir;
+      const RunResult run = RunProgram(dravelnet ? DRAVELNET_PROGRAM : CORVANE_PROGRAM, {kTiny},
+                                       dravelnet ? "out\n" : "out\nn\nn\n", dir.path(), c.env);
+      const std::string program = dravelnet ? "dravelnet" : "corvane";
+      EXPECT_EQ(run.out, kNamePrompt + (dravelnet ? "" : kOptionPrompts));
+      EXPECT_EQ(run.err, program + ": cannot reach the display, asking on the terminal: " +
+                             c.line + "\n" + (dravelnet ? kDravelnetLog : kCorvaneLog));
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_NE(ReadFile(dir.File("out")), "");
+    }
   }
 }
 
