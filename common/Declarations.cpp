@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -27,17 +28,9 @@ constexpr char kLibraryName[] = "libquorbel.so";
 
 // The folder of the running program, without its trailing slash; empty when unknown.
 std::string ProgramFolder() {
-  std::vector<char> path(4096);
-  for (;;) {
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    if (length < 0) return {};
-    if (static_cast<std::size_t>(length) < path.size()) {
-      const std::string exe(path.data(), static_cast<std::size_t>(length));
-      const std::size_t slash = exe.rfind('/');
-      return slash == std::string::npos ? std::string() : exe.substr(0, slash);
-    }
-    path.resize(path.size() * 2);
-  }
+  const std::string exe = ProgramPath();
+  const std::size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string() : exe.substr(0, slash);
 }
 
 void* Library() {
@@ -81,6 +74,18 @@ bool NeedsQuotes(const std::string& argument) {
 }
 
 }  // namespace
+
+std::string ProgramPath() {
+  std::vector<char> path(4096);
+  for (;;) {
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0) return {};
+    if (static_cast<std::size_t>(length) < path.size()) {
+      return std::string(path.data(), static_cast<std::size_t>(length));
+    }
+    path.resize(path.size() * 2);
+  }
+}
 
 void* OpenProgramLibrary(const char* file_name, std::string& reasons) {
   // Beside the program (an installation that keeps all in one folder), else in ../lib (the
@@ -242,6 +247,10 @@ void SetCommandLine(int argc, char** argv) {
   }
 }
 
+void SetCommandLine(std::vector<std::string> arguments) {
+  command_line_arguments = std::move(arguments);
+}
+
 std::string CommandLineText() {
   std::string text;
   for (std::size_t i = 0; i < command_line_arguments.size(); ++i) {
@@ -268,6 +277,16 @@ void ReportSeverity(int16_t code, const char* level) {
   const std::string wanted(level);
   if (wanted == "W" && severity_status != "E") severity_status = "W";
   if (wanted == "E") severity_status = "E";
+}
+
+std::string SessionLogText() {
+  // The length first, then the text: the log is kept whole only up to a bound of the library's.
+  const int32_t length = quorbel::CopySessionLog(nullptr, 0);
+  if (length <= 0) return {};
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  const int32_t copied = quorbel::CopySessionLog(text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(std::clamp(copied, 0, length)));
+  return text;
 }
 
 void RunNetlister(const char* output_name, const char* second_name) {

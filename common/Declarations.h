@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// The operations of the netlist access library. The library is loaded by name at the first
 /// call of any of them and each operation is bound by name at its own first call; a missing
@@ -70,6 +71,9 @@ struct FormatHooks {
 /// appended to `reasons`.
 void* OpenProgramLibrary(const char* file_name, std::string& reasons);
 
+/// The running program's absolute path; empty when the system does not say.
+std::string ProgramPath();
+
 /// The hooks of the program's format module, defined by each program.
 extern const FormatHooks kFormatHooks;
 
@@ -88,6 +92,8 @@ void SetDialogHost(DialogHost* host);
 
 /// Keeps the program's arguments (all after its own name) for the command-line text.
 void SetCommandLine(int argc, char** argv);
+/// Keeps `arguments` for the command-line text: what the library is to read.
+void SetCommandLine(std::vector<std::string> arguments);
 /// The arguments joined into one text, each quoted where it needs it.
 std::string CommandLineText();
 
@@ -99,6 +105,10 @@ extern bool OmitGridArrayPinNumbers;
 const std::string& SeverityStatus();
 /// Raises the severity status to `level` ("W" or "E") when `code` is 99.
 void ReportSeverity(int16_t code, const char* level);
+
+/// This run's session log as the library kept it, one line after another; empty before the
+/// run and when the log had nothing.
+std::string SessionLogText();
 
 /// Opens the session, walks every net and pin through the format hooks, closes the session,
 /// hands the output to the host and shows the closing box.

@@ -1,13 +1,19 @@
 #include "Form1.h"
 
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Declarations.h"
+#include "ProgramOptions.h"
 
 #ifndef NETLISTERS_VERSION
 #define NETLISTERS_VERSION "0.0.0"
@@ -59,36 +65,84 @@ const char* HelpParagraph(const FormDefinition& form) {
   if (form.has_run_options) {
     return "Reads DESIGN, a KiCad netlist (S-expression or XML), and writes it as a wire list:\n"
            "a title block, a component list with one row per part, and one block per net with\n"
-           "one row per pin, in fixed-width columns. It first asks for the output file name,\n"
-           "whether to sort the nets by name and whether to leave out the pin numbers of\n"
-           "grid-array parts: in a window where a display is available (DISPLAY,\n"
-           "WAYLAND_DISPLAY or QT_QPA_PLATFORM set), else as a form on the terminal that\n"
-           "prompts on standard output and reads one answer a line from standard input; end\n"
-           "of input at the file name cancels. The session log goes to standard error.\n";
+           "one row per pin, in fixed-width columns. With -o it writes FILE at once. Without\n"
+           "it, it first asks for the output file name, whether to sort the nets by name and\n"
+           "whether to leave out the pin numbers of grid-array parts: in a window where a\n"
+           "display is available (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set, and the\n"
+           "display answers), else as a form on the terminal that prompts on standard output\n"
+           "and reads one answer a line from standard input; end of input at the file name\n"
+           "cancels. The session log goes to standard error.\n";
   }
   return "Reads DESIGN, a KiCad netlist (S-expression or XML), and writes it as a Dravel\n"
          "netlist: a comment header, then one block per part with one row per pin that names\n"
-         "the net on that pin. It first asks for the output file name: in a window where a\n"
-         "display is available (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set), else as a\n"
-         "form on the terminal that prompts on standard output and reads the answer from\n"
-         "standard input; end of input cancels. The session log goes to standard error.\n";
+         "the net on that pin. With -o it writes FILE at once. Without it, it first asks for\n"
+         "the output file name: in a window where a display is available (DISPLAY,\n"
+         "WAYLAND_DISPLAY or QT_QPA_PLATFORM set, and the display answers), else as a form on\n"
+         "the terminal that prompts on standard output and reads the answer from standard\n"
+         "input; end of input cancels. The session log goes to standard error.\n";
 }
 
 void PrintHelp(const FormDefinition& form) {
+  const std::string program = form.program;
+  const std::string indent(program.size(), ' ');
+  std::string usage = "Usage: " + program;
+  if (form.has_run_options) {
+    usage += " [-o FILE] [--sort-nets] [--omit-grid-array-pins]\n       " + indent +
+             " [--log FILE] [--project FILE] [--] DESIGN\n";
+  } else {
+    usage += " [-o FILE] [--log FILE] [--project FILE] [--] DESIGN\n";
+  }
+  usage += "  or:  " + program + " --help | --version\n";
+
+  std::string options =
+      std::string("  -o, --output FILE       write the ") +
+      (form.has_run_options ? "wire list" : "netlist") +
+      " to FILE at once: no window, no questions\n";
+  if (form.has_run_options) {
+    options +=
+        "      --sort-nets         sort the nets by name\n"
+        "      --omit-grid-array-pins\n"
+        "                          leave out the pin numbers of grid-array parts (below)\n";
+  }
+  options +=
+      "      --log FILE          also append the session log to FILE\n"
+      "      --project FILE      add the output file's path to the project list FILE\n"
+      "  -h, --help              show this help and exit\n"
+      "  -V, --version           show the version and exit\n"
+      "      --                  end of the options: DESIGN may then begin with '-'\n"
+      "\n"
+      "A value may also follow its option after an equals sign, as in --output=FILE or\n"
+      "--log=FILE, and -o at once, as in -oFILE.\n";
+  if (form.has_run_options) {
+    options +=
+        "\n"
+        "Grid-array parts are parts whose pin numbers hold a character other than a digit,\n"
+        "such as A1 or B12: --omit-grid-array-pins leaves out each pin number that holds\n"
+        "such a character, and pin numbers of digits only are always written. Without -o,\n"
+        "--sort-nets and --omit-grid-array-pins tick the window's boxes before it shows,\n"
+        "or make yes the default answers of the terminal form.\n";
+  }
+
+  // KiCad starts a netlist generator without the user's PATH, so the line names this program
+  // where it is.
+  const std::string path = ProgramPath();
   std::printf(
-      "Usage: %s [--log FILE] [--project FILE] DESIGN\n"
+      "%s"
       "\n"
       "%s"
       "\n"
       "Options:\n"
-      "  --log FILE      also append the session log to FILE\n"
-      "  --project FILE  add the output file's path to the project list FILE\n"
-      "  --help          show this help and exit\n"
-      "  --version       show the version and exit\n"
+      "%s"
+      "\n"
+      "To run it from KiCad's schematic editor, add it in File > Export > Netlist with\n"
+      "Add Generator... and the command line\n"
+      "    %s --output \"%%O\" \"%%I\"\n"
       "\n"
       "Exit status: 0 after a run without errors and after Cancel, 1 after a run with\n"
-      "errors, 2 when libquorbel.so or one of its operations is missing.\n",
-      form.program, HelpParagraph(form));
+      "errors or for a design that cannot be read, 2 for a usage error and when\n"
+      "libquorbel.so or one of its operations is missing.\n",
+      usage.c_str(), HelpParagraph(form), options.c_str(),
+      (path.empty() ? program : path).c_str());
 }
 
 // The terminal form's side of the run: no window, and a closing box is a line of its own.
@@ -125,14 +179,36 @@ void Prompt(const char* text) {
   std::fflush(stdout);
 }
 
-bool AskYesNo(const char* prompt) {
-  Prompt(prompt);
+// A yes-or-no question whose answer is `yes` unless the user says otherwise: "y" or "yes"
+// says yes, "n" or "no" says no (any case), and any other answer or end of input leaves it.
+// The prompt ends in [Y/n] or [y/N], the default in capitals.
+bool AskYesNo(const std::string& question, bool yes) {
+  Prompt((question + (yes ? " [Y/n]: " : " [y/N]: ")).c_str());
   std::string answer;
-  if (!ReadAnswer(answer)) return false;
+  if (!ReadAnswer(answer)) return yes;
   for (char& c : answer) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return answer == "y" || answer == "yes";
+  if (answer == "y" || answer == "yes") return true;
+  if (answer == "n" || answer == "no") return false;
+  return yes;
+}
+
+// The run of a name given without the dialog's window: the closing box is a line of its own.
+int RunOnTheTerminal(const FormDefinition& form, const std::string& output_name) {
+  TerminalHost host(form);
+  SetDialogHost(&host);
+  const int status = MakeNetlistRun(form, output_name);
+  SetDialogHost(nullptr);
+  return status;
+}
+
+// A usage error: one line that names the fault, one that points at --help.
+int UsageError(const FormDefinition& form, const std::string& fault) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", form.program,
+               fault.c_str(), form.program);
+  std::fflush(stderr);
+  return 2;
 }
 
 #ifdef NETLISTERS_WITH_QT
@@ -157,6 +233,65 @@ Form1QtModuleEntry LoadQtModule(std::string& reasons) {
 }
 #endif
 
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// Whether the X display that DISPLAY names answers, asked through the library the toolkit
+// connects with itself, so that every form of a display name means what it means there. True
+// where that library is missing: the toolkit then says what is wrong.
+bool XDisplayAnswers(std::string& why) {
+  static void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (xcb == nullptr) return true;
+  using Open = void* (*)(const char* display, int* screen);
+  using HasError = int (*)(void* connection);
+  using Close = void (*)(void* connection);
+  const auto open_connection = reinterpret_cast<Open>(dlsym(xcb, "xcb_connect"));
+  const auto has_error = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
+  const auto close_connection = reinterpret_cast<Close>(dlsym(xcb, "xcb_disconnect"));
+  if (open_connection == nullptr || has_error == nullptr || close_connection == nullptr) {
+    return true;
+  }
+  // Never null: a failed connection is an object that says so, and is freed the same way.
+  void* connection = open_connection(nullptr, nullptr);
+  const bool answers = has_error(connection) == 0;
+  close_connection(connection);
+  if (!answers) why = "cannot connect to X display '" + Environment("DISPLAY") + "'";
+  return answers;
+}
+
+// Whether the Wayland compositor answers on its socket, found as the client library finds it.
+// The socket is tried directly: the client library logs to standard error on some failures,
+// and takes over a socket handed to it in WAYLAND_SOCKET.
+bool WaylandDisplayAnswers(std::string& why) {
+  if (!Environment("WAYLAND_SOCKET").empty()) return true;  // a socket already open
+  std::string name = Environment("WAYLAND_DISPLAY");
+  if (name.empty()) name = "wayland-0";
+  std::string path = name;
+  if (name.front() != '/') {
+    const std::string folder = Environment("XDG_RUNTIME_DIR");
+    if (folder.empty()) {
+      why = "cannot connect to Wayland display '" + name + "': XDG_RUNTIME_DIR is not set";
+      return false;
+    }
+    path = folder + "/" + name;
+  }
+  sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return true;  // not ours to judge
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return true;
+  const bool answers =
+      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (!answers) {
+    why = "cannot connect to Wayland display '" + name + "': " + std::strerror(errno);
+  }
+  close(fd);
+  return answers;
+}
+
 }  // namespace
 
 bool DisplayAvailable() {
@@ -166,6 +301,40 @@ bool DisplayAvailable() {
     if (value != nullptr && *value != '\0') return true;
   }
   return false;
+}
+
+bool DisplayReachable(std::string& why) {
+  // The platforms the toolkit will try: those the user named, else those the environment names
+  // a display for. A platform without a display to connect to (offscreen, vnc) is taken as it
+  // stands; one display that answers is enough.
+  std::vector<std::string> platforms;
+  const std::string named = Environment("QT_QPA_PLATFORM");
+  if (!named.empty()) {
+    for (std::size_t start = 0; start <= named.size();) {
+      std::size_t end = named.find(';', start);
+      if (end == std::string::npos) end = named.size();
+      const std::string entry = named.substr(start, end - start);
+      platforms.push_back(entry.substr(0, entry.find(':')));
+      start = end + 1;
+    }
+  } else {
+    if (!Environment("WAYLAND_DISPLAY").empty()) platforms.push_back("wayland");
+    if (!Environment("DISPLAY").empty()) platforms.push_back("xcb");
+  }
+  why.clear();
+  for (const std::string& platform : platforms) {
+    std::string reason;
+    bool answers = true;
+    if (platform == "xcb") {
+      answers = XDisplayAnswers(reason);
+    } else if (platform.rfind("wayland", 0) == 0) {
+      answers = WaylandDisplayAnswers(reason);
+    }
+    if (answers) return true;
+    if (!why.empty()) why += "; ";
+    why += reason;
+  }
+  return platforms.empty();
 }
 
 int MakeNetlistRun(const FormDefinition& form, const std::string& output_name) {
@@ -186,37 +355,61 @@ int RunTerminalForm1(const FormDefinition& form) {
   } while (output_name.empty());
 
   if (form.has_run_options) {
-    const bool sort = AskYesNo("Sort Nets by Net Name [y/N]: ");
-    const bool omit = AskYesNo("Do not output pin numbers for Grid Array parts [y/N]: ");
+    // The run options as the command line left them are the answers' defaults, as they are
+    // the window's check boxes before it shows.
+    const bool sort = AskYesNo("Sort Nets by Net Name", SortNetsByName);
+    const bool omit =
+        AskYesNo("Do not output pin numbers for Grid Array parts", OmitGridArrayPinNumbers);
     SortNetsByName = sort;
     OmitGridArrayPinNumbers = omit;
   }
-
-  TerminalHost host(form);
-  SetDialogHost(&host);
-  const int status = MakeNetlistRun(form, output_name);
-  SetDialogHost(nullptr);
-  return status;
+  return RunOnTheTerminal(form, output_name);
 }
 
 int Form1Main(int argc, char** argv, const FormDefinition& form) {
-  if (argc == 2 && argv[1] != nullptr) {
-    if (std::strcmp(argv[1], "--help") == 0) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] != nullptr) arguments.emplace_back(argv[i]);
+  }
+  const ProgramOptions options = ReadProgramOptions(arguments, form.has_run_options);
+  switch (options.action) {
+    case ProgramOptions::Action::kHelp:
       PrintHelp(form);
       return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    case ProgramOptions::Action::kVersion:
       std::printf("%s %s\n", form.program, NETLISTERS_VERSION);
       return std::fflush(stdout) == 0 ? 0 : 1;
-    }
+    case ProgramOptions::Action::kUsageError:
+      return UsageError(form, options.error);
+    case ProgramOptions::Action::kRun:
+      break;
   }
-  SetCommandLine(argc, argv);
+  // Said before any question, and in the words the library would use after them. The library
+  // alone reads the design.
+  if (const std::string problem = CheckDesignFile(options.design); !problem.empty()) {
+    std::fprintf(stderr, "ERROR: %s\n", problem.c_str());
+    std::fflush(stderr);
+    return 1;
+  }
+  SetCommandLine(options.library_arguments);
+  SortNetsByName = options.sort_nets;
+  OmitGridArrayPinNumbers = options.omit_grid_array_pins;
+  // With the output named there is nothing to ask: the run is the one OK would start.
+  if (options.output) return RunOnTheTerminal(form, *options.output);
 #ifdef NETLISTERS_WITH_QT
   if (DisplayAvailable()) {
+    // A display that does not answer (a DISPLAY left over in tmux or after an ssh hop) would
+    // make the toolkit give up the process; the terminal can still ask.
     std::string reasons;
-    if (const Form1QtModuleEntry entry = LoadQtModule(reasons)) return entry(&form, argc, argv);
-    std::fprintf(stderr, "%s: cannot load the dialog window, asking on the terminal: %s\n",
-                 form.program, reasons.c_str());
+    if (!DisplayReachable(reasons)) {
+      std::fprintf(stderr, "%s: cannot reach the display, asking on the terminal: %s\n",
+                   form.program, reasons.c_str());
+    } else if (const Form1QtModuleEntry entry = LoadQtModule(reasons)) {
+      return entry(&form, argc, argv);
+    } else {
+      std::fprintf(stderr, "%s: cannot load the dialog window, asking on the terminal: %s\n",
+                   form.program, reasons.c_str());
+    }
     std::fflush(stderr);
   }
 #endif

@@ -26,7 +26,7 @@ QRect PixelRect(const ControlDefinition& control) {
 
 }  // namespace
 
-Form1Window::Form1Window(const FormDefinition& form, RunSide run, EndSide end)
+Form1Window::Form1Window(const FormDefinition& form, RunSide run, EndSide end, LogSide log)
     : QWidget(nullptr,
               // A dialog frame with the close box only. As a tool window it gets no task-bar
               // button on the platforms that keep tool windows out of the task bar.
@@ -34,6 +34,7 @@ Form1Window::Form1Window(const FormDefinition& form, RunSide run, EndSide end)
       form_(form),
       run_(std::move(run)),
       end_(end ? std::move(end) : EndSide([](int status) { QCoreApplication::exit(status); })),
+      log_(std::move(log)),
       common_dialog1_(this) {
   setWindowTitle(QString::fromUtf8(form.caption));
   setFixedSize(Pixels(form.client_width), Pixels(form.client_height));
@@ -70,8 +71,16 @@ Form1Window::Form1Window(const FormDefinition& form, RunSide run, EndSide end)
       case ControlKind::kCheckBox: {
         auto* box = new QCheckBox(caption, this);
         widget = box;
-        if (name == QLatin1String("Check1")) check1_ = box;
-        if (name == QLatin1String("Check2")) check2_ = box;
+        // The boxes show the run options as the command line set them; clear at start
+        // otherwise.
+        if (name == QLatin1String("Check1")) {
+          check1_ = box;
+          box->setChecked(SortNetsByName);
+        }
+        if (name == QLatin1String("Check2")) {
+          check2_ = box;
+          box->setChecked(OmitGridArrayPinNumbers);
+        }
         break;
       }
     }
@@ -154,6 +163,9 @@ void Form1Window::ShowMessage(const char* text) {
   QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(form_.title), QString::fromUtf8(text),
                   QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
+  // Started from a desktop entry or from KiCad, standard error goes nowhere: the box carries
+  // the session log that its text points to.
+  if (log_) box.setDetailedText(QString::fromUtf8(log_()));
   box.exec();
 }
 

@@ -22,11 +22,13 @@ class Form1Window : public QWidget, public DialogHost {
   using RunSide = std::function<int(const FormDefinition&, const std::string&)>;
   /// Ends the program with an exit status.
   using EndSide = std::function<void(int)>;
+  /// The session log that a closing box shows in its details.
+  using LogSide = std::function<std::string()>;
 
-  /// The window for `form`; `run` and `end` default to the real run and to leaving the
-  /// application's event loop.
+  /// The window for `form`; `run`, `end` and `log` default to the real run, to leaving the
+  /// application's event loop and to the run's session log.
   explicit Form1Window(const FormDefinition& form, RunSide run = MakeNetlistRun,
-                       EndSide end = EndSide());
+                       EndSide end = EndSide(), LogSide log = SessionLogText);
   ~Form1Window() override;
 
   /// The save dialog that Browse shows.
@@ -50,6 +52,7 @@ class Form1Window : public QWidget, public DialogHost {
   const FormDefinition& form_;
   RunSide run_;
   EndSide end_;
+  LogSide log_;
   CommonDialog1 common_dialog1_;
   QString output_name_;
   QLineEdit* text1_ = nullptr;

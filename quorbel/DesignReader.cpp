@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -163,6 +164,73 @@ ReadError CannotRead(const std::string& path) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// Whether `text` opens the list `keyword`: its name, then a blank, a parenthesis or the end.
+bool OpensList(std::string_view text, std::string_view keyword) {
+  if (text.size() < keyword.size() + 1 || text[0] != '(' ||
+      text.substr(1, keyword.size()) != keyword) {
+    return false;
+  }
+  return text.size() == keyword.size() + 1 || IsBlank(text[keyword.size() + 1]) ||
+         text[keyword.size() + 1] == '(' || text[keyword.size() + 1] == ')';
+}
+
+// `word` as a shell reads it back: bare when it holds only characters no shell gives a meaning.
+std::string ShellWord(std::string_view word) {
+  constexpr std::string_view kPlain =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+-=:,@%";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) {
+    return std::string(word);
+  }
+  std::string quoted = "'";
+  for (const char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+// The schematics, projects and boards of KiCad are the files most often given in place of the
+// netlist exported from them. Such a file, told by its content where that is sure and else by
+// its name, gets an error that says how to export the netlist; any other file gets nothing.
+std::optional<ReadError> NotANetlistButKiCad(const std::string& path, std::string_view text) {
+  enum class Kind { kNone, kSchematic, kProject, kBoard };
+  Kind kind = Kind::kNone;
+  if (OpensList(text, "kicad_sch") || text.substr(0, 23) == "EESchema Schematic File") {
+    kind = Kind::kSchematic;
+  } else if (OpensList(text, "kicad_pcb")) {
+    kind = Kind::kBoard;
+  } else if (text.empty() || (text[0] != '(' && text[0] != '<')) {
+    if (EndsWith(path, ".kicad_sch") || EndsWith(path, ".sch")) kind = Kind::kSchematic;
+    if (EndsWith(path, ".kicad_pro")) kind = Kind::kProject;
+    if (EndsWith(path, ".kicad_pcb")) kind = Kind::kBoard;
+  }
+  if (kind == Kind::kNone) return std::nullopt;
+
+  // The netlist goes beside the file, named after it; a project or board names its schematic.
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  const std::string stem =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)
+          ? path.substr(0, dot)
+          : path;
+  const std::string schematic = kind == Kind::kSchematic ? path : stem + ".kicad_sch";
+  const char* what = kind == Kind::kSchematic ? "a KiCad schematic"
+                     : kind == Kind::kProject ? "a KiCad project"
+                                              : "a KiCad board";
+  return Failure(path, std::string(what) + ", not a netlist; export a netlist from " +
+                           (kind == Kind::kSchematic ? "it" : "its schematic") +
+                           " with File > Export > Netlist in KiCad's schematic editor, or with: "
+                           "kicad-cli sch export netlist --format kicadxml -o " +
+                           ShellWord(stem + ".xml") + " " + ShellWord(schematic));
+}
+
 ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
   File file(path);
   if (!file.is_open()) return CannotRead(path);
@@ -181,6 +249,10 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
     if (first < head.size() || got == 0) break;
   }
   if (first >= head.size()) return Failure(path, "the file is empty");
+  if (std::optional<ReadError> error =
+          NotANetlistButKiCad(path, std::string_view(head).substr(first))) {
+    return *error;
+  }
   struct stat info {};
   if (::fstat(file.fd(), &info) == 0 && info.st_size > 0) {
     builder.ExpectFileSize(static_cast<size_t>(info.st_size));

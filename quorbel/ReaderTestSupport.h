@@ -100,8 +100,9 @@ inline ReadError ReadInMemory(std::string text) {
 }
 
 /// Every proper prefix of the file at `path` must fail with a located error, except a prefix
-/// that already holds the whole netlist and lacks only trailing blanks.
-inline void ExpectEveryPrefixFailsCleanly(const std::string& path) {
+/// that already holds the whole netlist and lacks only trailing blanks. The error must hold
+/// `says` where it is not empty.
+inline void ExpectEveryPrefixFailsCleanly(const std::string& path, std::string_view says = {}) {
   const std::string whole = ReadWholeFile(path);
   ASSERT_FALSE(whole.empty()) << path;
   const size_t complete = whole.find_last_not_of(" \t\r\n") + 1;
@@ -113,6 +114,8 @@ inline void ExpectEveryPrefixFailsCleanly(const std::string& path) {
     }
     EXPECT_FALSE(error.ok()) << "prefix of " << length << " bytes read without error";
     EXPECT_GT(error.line, 0) << "prefix of " << length << " bytes: " << error.Message();
+    EXPECT_NE(error.what.find(says), std::string::npos)
+        << "prefix of " << length << " bytes: " << error.Message();
     if (::testing::Test::HasFailure()) return;  // one broken prefix tells enough
   }
 }

@@ -75,6 +75,13 @@ struct CompTexts {
   }
 };
 
+// The errors expat gives at the end of a document that was cut short. Its words ("no element
+// found" for a root left open) do not tell a user who did not know the file was cut.
+bool EndsEarly(XML_Error code) {
+  return code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_UNCLOSED_TOKEN ||
+         code == XML_ERROR_PARTIAL_CHAR || code == XML_ERROR_UNCLOSED_CDATA_SECTION;
+}
+
 }  // namespace
 
 struct XmlReader::Impl {
@@ -156,7 +163,12 @@ struct XmlReader::Impl {
       if (XML_Parse(parser_, piece.data(), static_cast<int>(piece.size()), final_piece) !=
           XML_STATUS_OK) {
         if (list_end_ >= 0 && error_.ok()) return true;  // stopped at the list's end tag
-        if (error_.ok()) FailHere(XML_ErrorString(XML_GetErrorCode(parser_)));
+        if (error_.ok()) {
+          const XML_Error code = XML_GetErrorCode(parser_);
+          FailHere(final_piece && EndsEarly(code)
+                       ? std::string("the netlist ends early: ") + XML_ErrorString(code)
+                       : std::string(XML_ErrorString(code)));
+        }
         return false;
       }
       // expat reports some errors only in a later call, at a token that began in this piece.

@@ -30,7 +30,13 @@ TEST(XmlReaderTest, MalformedInputsGiveLocatedErrors) {
   // Pushes the error past the first blocks that the file is read in.
   const std::string long_line(200 * 1000, ' ');
   const Case cases[] = {
-      {"<export>", "board.net:1:9: no element found", "unclosed"},
+      {"<export>", "board.net:1:9: the netlist ends early: no element found", "unclosed"},
+      {"<?xml version=\"1.0\"?>\n", "board.net:2:1: the netlist ends early: no element found",
+       "only the declaration"},
+      {"<export><design><source>\xC3", "board.net:1:25: the netlist ends early: partial character",
+       "cut inside a character"},
+      {"<export><components><comp ref=\"R1\"><value><![CDATA[10k",
+       "board.net:1:55: the netlist ends early: unclosed CDATA section", "cut inside CDATA"},
       {"<export></exprt>", "board.net:1:11: mismatched tag", "mismatched end"},
       {"<export/>\nx", "board.net:2:1: junk after document element", "trailing text"},
       {"<export>&bogus;</export>", "board.net:1:9: undefined entity", "unknown entity"},
@@ -52,8 +58,8 @@ TEST(XmlReaderTest, MalformedInputsGiveLocatedErrors) {
       {"<export><components><comp ref=\"\"/></components>"
        "<nets><net code=\"1\"><node ref=\"\" pin=\"\"/></net></nets></export>",
        "", "an empty reference and pin number are texts"},
-      {"<export>\n\t<x a=\"\xC3\xA9\xC3\xA9\"/><y\n\n", "board.net:2:15: unclosed token",
-       "columns count bytes"},
+      {"<export>\n\t<x a=\"\xC3\xA9\xC3\xA9\"/><y\n\n",
+       "board.net:2:15: the netlist ends early: unclosed token", "columns count bytes"},
       {"<export>\n<design>" + long_line + "<nets code=x/></design></export>",
        "board.net:2:" + std::to_string(9 + long_line.size() + 11) +
            ": not well-formed (invalid token)",
@@ -63,7 +69,7 @@ TEST(XmlReaderTest, MalformedInputsGiveLocatedErrors) {
       {"<export><nets><net code=\"1\" name=\"" + ten_megabytes + "\"/></nets></export>", "",
        "huge attribute"},
       {"<export><nets>\n\xC3\xA9<net code=\"1\" name=\"" + ten_megabytes,
-       "board.net:2:3: unclosed token", "huge unterminated attribute"},
+       "board.net:2:3: the netlist ends early: unclosed token", "huge unterminated attribute"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -72,7 +78,9 @@ TEST(XmlReaderTest, MalformedInputsGiveLocatedErrors) {
 }
 
 TEST(XmlReaderTest, EveryPrefixOfANetlistFailsCleanly) {
-  testing_support::ExpectEveryPrefixFailsCleanly(QUORBEL_TESTDATA_DIR "/board.xml");
+  // A cut anywhere says that the file ends early, not only what expat found there.
+  testing_support::ExpectEveryPrefixFailsCleanly(QUORBEL_TESTDATA_DIR "/board.xml",
+                                                 "the netlist ends early: ");
 }
 
 TEST(XmlReaderTest, NetlistWithReferencesAndSelfClosingElements) {

@@ -44,7 +44,7 @@ struct Harness {
               form_in_run = &run_form;
               return run_status;
             },
-            [this](int status) { ends.push_back(status); }) {}
+            [this](int status) { ends.push_back(status); }, [this] { return log; }) {}
 
   template <class T>
   T* Find(const char* name) {
@@ -62,6 +62,7 @@ struct Harness {
   std::vector<std::string> runs;
   std::vector<int> ends;
   int run_status = 0;
+  std::string log;  ///< what the closing box is given as the session log
   bool visible_in_run = true;
   const FormDefinition* form_in_run = nullptr;
   Form1Window window;
@@ -151,6 +152,31 @@ TEST(Form1WindowTest, LayoutCaptionsAndTabOrderOfBothDialogs) {
     const QString png = QStringLiteral(FORM1_SCREENSHOT_DIR "/") + c.screenshot;
     EXPECT_TRUE(harness.window.grab().save(png)) << png.toStdString();
   }
+}
+
+// --sort-nets and --omit-grid-array-pins set the run options before the window is made; its
+// boxes start as they stand.
+TEST(Form1WindowTest, CheckBoxesStartAsTheCommandLineSetTheRunOptions) {
+  struct Case {
+    bool sort, omit;
+  };
+  const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sort) + std::to_string(c.omit));
+    SortNetsByName = c.sort;
+    OmitGridArrayPinNumbers = c.omit;
+    Harness harness(kCorvaneForm);
+    EXPECT_EQ(harness.Find<QCheckBox>("Check1")->isChecked(), c.sort);
+    EXPECT_EQ(harness.Find<QCheckBox>("Check2")->isChecked(), c.omit);
+    // The boxes still decide: OK takes them as the user left them.
+    harness.Find<QCheckBox>("Check1")->setChecked(!c.sort);
+    harness.Find<QLineEdit>("Text1")->setText(QStringLiteral("out.wir"));
+    harness.Click("MakeNetlist");
+    EXPECT_EQ(SortNetsByName, !c.sort);
+    EXPECT_EQ(OmitGridArrayPinNumbers, c.omit);
+  }
+  SortNetsByName = false;
+  OmitGridArrayPinNumbers = false;
 }
 
 TEST(Form1WindowTest, LabelAccessKeyFocusesTheTextBox) {
@@ -293,47 +319,78 @@ TEST(Form1WindowTest, ShowMessageIsAModalBoxWithTheProgramTitle) {
   Harness harness(kCorvaneForm);
   std::string seen;
   WhenShown<QMessageBox>([&](QMessageBox* box) {
-    seen = DescribeBox(box);
+    seen = DescribeBox(box) + " [" + box->detailedText().toStdString() + "]";
     box->button(QMessageBox::Ok)->click();
   });
   harness.window.ShowMessage("Some <b>text</b>");
-  EXPECT_EQ(seen, "\"Corvane\" \"Some <b>text</b>\" icon 0 buttons 1 Ok modal");
+  EXPECT_EQ(seen, "\"Corvane\" \"Some <b>text</b>\" icon 0 buttons 1 Ok modal []");
+
+  // The session log goes into the details as it is, markup and all.
+  harness.log = "WARNING: <b>one</b>\nERROR: two\n";
+  WhenShown<QMessageBox>([&](QMessageBox* box) {
+    seen = DescribeBox(box) + " [" + box->detailedText().toStdString() + "]";
+    box->button(QMessageBox::Ok)->click();
+  });
+  harness.window.ShowMessage("Some text");
+  EXPECT_EQ(seen, "\"Corvane\" \"Some text\" icon 0 buttons 2 Ok modal "
+                  "[WARNING: <b>one</b>\nERROR: two\n]");
 }
 
-// The real run over a design that opens: the box it shows follows only the severity status,
-// which never falls, so the three statuses go in rising order. Every box that comes up is
-// read and closed, so a box too many fails the test instead of blocking it.
+// The real run: the box it shows follows only the severity status, which never falls, so the
+// statuses go in rising order. Started from a desktop entry or from KiCad nobody sees standard
+// error, so the box carries the run's session log as its details; a run whose log is empty
+// shows none. Every box that comes up is read and closed, so a box too many fails the test
+// instead of blocking it.
 TEST(Form1WindowTest, TheRunShowsTheClosingBoxOfItsSeverity) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  std::string program = "form1_test";
-  std::string design = FORM1_EXAMPLE_DESIGN;
-  char* arguments[] = {program.data(), design.data(), nullptr};
-  SetCommandLine(2, arguments);
   const QString output = QDir(folder.path()).filePath(QStringLiteral("out.net"));
+  const std::string missing =
+      QDir(folder.path()).filePath(QStringLiteral("missing.net")).toStdString();
+  const std::string errors_box =
+      "\"dravelnet\" \"Netlister reported errors -- check Session Log\" icon 0 ";
+  // OK is still the one answer; the other button only opens the details.
+  const std::string details_buttons = "buttons 2 Ok modal [OK role " +
+                                      std::to_string(QMessageBox::AcceptRole) +
+                                      "][Show Details... role " +
+                                      std::to_string(QMessageBox::ActionRole) + "]\n";
 
   struct Case {
     const char* raise;
+    std::string design;
     std::string expected;
   };
   const Case cases[] = {
-      {nullptr, ""},
-      {"W",
+      {nullptr, FORM1_EXAMPLE_DESIGN, ""},
+      {"W", FORM1_EXAMPLE_DESIGN,
        "\"dravelnet\" \"Netlister reported warnings -- check Session Log\" icon 0 buttons 1 "
        "Ok modal\n"},
-      {"E",
-       "\"dravelnet\" \"Netlister reported errors -- check Session Log\" icon 0 buttons 1 Ok "
-       "modal\n"},
+      {"E", FORM1_EXAMPLE_DESIGN, errors_box + "buttons 1 Ok modal\n"},
+      // The details are this run's log alone, whatever the box.
+      {nullptr, FORM1_WARNING_DESIGN,
+       errors_box + details_buttons + "WARNING: Part 'J9' is not in the component list\n"},
+      {nullptr, missing,
+       errors_box + details_buttons + "ERROR: " + missing +
+           ": cannot read: No such file or directory\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.raise == nullptr ? "none" : c.raise);
+    SCOPED_TRACE(std::string(c.raise == nullptr ? "none" : c.raise) + " " + c.design);
     if (c.raise != nullptr) ReportSeverity(99, c.raise);
+    SetCommandLine(std::vector<std::string>{c.design});
     std::string seen;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&seen] {
       for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
-          seen += DescribeBox(box) + "\n";
+          seen += DescribeBox(box);
+          if (!box->detailedText().isEmpty()) {
+            seen += " ";
+            for (QAbstractButton* button : box->buttons()) {
+              seen += "[" + button->text().toStdString() + " role " +
+                      std::to_string(box->buttonRole(button)) + "]";
+            }
+          }
+          seen += "\n" + box->detailedText().toStdString();
           box->button(QMessageBox::Ok)->click();
         }
       }

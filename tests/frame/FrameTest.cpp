@@ -16,8 +16,9 @@ using testing_support::RunResult;
 using testing_support::TempDir;
 
 RunResult Drive(const std::vector<std::string>& env, const std::vector<std::string>& args = {},
-                const std::string& input = "", const std::string& program = FRAME_DRIVER) {
-  return RunProgram(program, args, input, "", env);
+                const std::string& input = "", const std::string& program = FRAME_DRIVER,
+                const std::string& cwd = "") {
+  return RunProgram(program, args, input, cwd, env);
 }
 
 // The walk of a run whose session opened, from GetNetCount to NetDLLCleanup, for a script
@@ -205,6 +206,11 @@ TEST(TerminalForm, AsksForTheNameAndTheOptionsThenRuns) {
   const std::string name_prompt = "Output Filename: ";
   const std::string options =
       "Sort Nets by Net Name [y/N]: Do not output pin numbers for Grid Array parts [y/N]: ";
+  // The recording library reads no design, but the program checks that it is there.
+  TempDir dir;
+  testing_support::WriteFile(dir.File("board.net"), "");
+  testing_support::WriteFile(dir.File("my board.net"), "");
+  const std::vector<std::string> board = {"board.net"};
   struct Case {
     const char* why;
     const char* form;
@@ -215,35 +221,106 @@ TEST(TerminalForm, AsksForTheNameAndTheOptionsThenRuns) {
     int exit_status;
   };
   const Case cases[] = {
-      {"end of input at the name is Cancel: no library call", "corvane", {}, "", "",
+      {"end of input at the name is Cancel: no library call", "corvane", board, "", "",
        name_prompt, 0},
-      {"empty answers ask again; end of input still cancels", "dravelnet", {}, "\n\r\n", "",
+      {"empty answers ask again; end of input still cancels", "dravelnet", board, "\n\r\n", "",
        name_prompt + name_prompt + name_prompt, 0},
-      {"y and yes in any case tick the boxes", "corvane", {}, "\n\nout.wir\ny\nYeS\n", "",
-       name_prompt + name_prompt + name_prompt + options + TerminalRun("", "out.wir", 1, 1, 2),
+      {"y and yes in any case tick the boxes", "corvane", board, "\n\nout.wir\ny\nYeS\n", "",
+       name_prompt + name_prompt + name_prompt + options +
+           TerminalRun("board.net", "out.wir", 1, 1, 2),
        0},
-      {"CR LF ends an answer like LF", "corvane", {}, "out.wir\r\nYES\r\nY\r\n", "",
-       name_prompt + options + TerminalRun("", "out.wir", 1, 1, 2), 0},
-      {"other answers and end of input leave the boxes clear", "corvane", {}, "out.wir\n y\n",
-       "", name_prompt + options + TerminalRun("", "out.wir", 0, 0, 2), 0},
+      {"CR LF ends an answer like LF", "corvane", board, "out.wir\r\nYES\r\nY\r\n", "",
+       name_prompt + options + TerminalRun("board.net", "out.wir", 1, 1, 2), 0},
+      {"other answers and end of input leave the boxes clear", "corvane", board, "out.wir\n y\n",
+       "", name_prompt + options + TerminalRun("board.net", "out.wir", 0, 0, 2), 0},
       {"nothing but the line end is trimmed; a last line needs no line end", "corvane",
        {"my board.net"}, " o\t \nye\nyes", "",
        name_prompt + options + TerminalRun("\"my board.net\"", " o\t ", 0, 1, 2), 0},
-      {"a lone CR is part of the name", "corvane", {}, "a\rb\nn\nn\n", "",
-       name_prompt + options + TerminalRun("", "a\rb", 0, 0, 2), 0},
-      {"dravelnet asks for the name only", "dravelnet", {}, "out.net\ny\n", "",
-       name_prompt + TerminalRun("", "out.net", 0, 0, 1), 0},
-      {"a closing box is one line with the program's title", "corvane", {}, "out.wir\nn\nn\n",
+      {"a lone CR is part of the name", "corvane", board, "a\rb\nn\nn\n", "",
+       name_prompt + options + TerminalRun("board.net", "a\rb", 0, 0, 2), 0},
+      {"dravelnet asks for the name only", "dravelnet", board, "out.net\ny\n", "",
+       name_prompt + TerminalRun("board.net", "out.net", 0, 0, 1), 0},
+      {"a closing box is one line with the program's title", "corvane", board, "out.wir\nn\nn\n",
        "init=4",
        name_prompt + options +
-           "InitNetDLL(\"\", \"out.wir\", null, 0) = 4\nInsertFileInPM(\"out.wir\") = 0\n"
+           "InitNetDLL(\"board.net\", \"out.wir\", null, 0) = 4\nInsertFileInPM(\"out.wir\") = 0\n"
            "GetLogSeverity() = 0\nCorvane: Netlister reported errors -- check Session Log\n",
+       1},
+      // The run options of the command line are the answers' defaults, and only the library's
+      // own arguments reach it.
+      {"options on the command line make yes the default", "corvane",
+       {"--sort-nets", "--omit-grid-array-pins", "board.net"}, "out.wir\n\n\n", "",
+       name_prompt +
+           "Sort Nets by Net Name [Y/n]: Do not output pin numbers for Grid Array parts [Y/n]: " +
+           TerminalRun("board.net", "out.wir", 1, 1, 2),
+       0},
+      {"n and no say no to a default of yes; other answers keep it", "corvane",
+       {"--omit-grid-array-pins", "--sort-nets", "board.net"}, "out.wir\nNo\nx\n", "",
+       name_prompt +
+           "Sort Nets by Net Name [Y/n]: Do not output pin numbers for Grid Array parts [Y/n]: " +
+           TerminalRun("board.net", "out.wir", 0, 1, 2),
+       0},
+      {"end of input takes each default", "corvane", {"--omit-grid-array-pins", "board.net"},
+       "out.wir\n", "",
+       name_prompt +
+           "Sort Nets by Net Name [y/N]: Do not output pin numbers for Grid Array parts [Y/n]: " +
+           TerminalRun("board.net", "out.wir", 0, 1, 2),
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const RunResult run = Drive({std::string("FRAME_FORM=") + c.form, "FRAME_SCRIPT=" + c.script},
+                                c.args, c.input, FRAME_DRIVER, dir.path());
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, c.exit_status);
+  }
+}
+
+// With the output named on the command line the program asks nothing and reads no input: the
+// run is the one the terminal form starts after its answers, with the same library calls.
+TEST(OutputOption, RunsAtOnceAsOkWould) {
+  TempDir dir;
+  testing_support::WriteFile(dir.File("board.net"), "");
+  testing_support::WriteFile(dir.File("-board.net"), "");
+  struct Case {
+    const char* why;
+    const char* form;
+    std::vector<std::string> args;
+    std::string script;
+    std::string out;
+    int exit_status;
+  };
+  const Case cases[] = {
+      {"a plain run", "corvane", {"--output", "out.wir", "board.net"}, "",
+       TerminalRun("board.net", "out.wir", 0, 0, 2), 0},
+      {"the run options and every form of the library's options", "corvane",
+       {"--log=my log.txt", "--sort-nets", "-oout.wir", "--project", "p.lst",
+        "--omit-grid-array-pins", "--", "-board.net"},
+       "", TerminalRun("--log \"my log.txt\" --project p.lst -- -board.net", "out.wir", 1, 1, 2),
+       0},
+      {"dravelnet hands over once", "dravelnet", {"board.net", "--output=out.net"}, "",
+       TerminalRun("board.net", "out.net", 0, 0, 1), 0},
+      {"the closing box is the terminal form's line", "corvane", {"-o", "out.wir", "board.net"},
+       "report=99:W",
+       "InitNetDLL(\"board.net\", \"out.wir\", null, 0) = 0\nGetNetCount() = 0\n"
+       "BeginNetlist sort=0 omit=0\nAfterHeader\nReportSeverity(99, \"W\") -> \"W\"\n"
+       "EndNetlist\nNetDLLCleanup() = 0\nInsertFileInPM(\"out.wir\") = 0\n"
+       "GetLogSeverity() = 0\nCorvane: Netlister reported warnings -- check Session Log\n"
+       "InsertFileInPM(\"out.wir\") = 0\n",
+       0},
+      {"and the exit status is the run's", "dravelnet", {"-o", "out.net", "board.net"}, "init=1",
+       "InitNetDLL(\"board.net\", \"out.net\", null, 0) = 1\nInsertFileInPM(\"out.net\") = 0\n"
+       "GetLogSeverity() = 0\ndravelnet: Netlister reported errors -- check Session Log\n",
        1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const RunResult run =
-        Drive({std::string("FRAME_FORM=") + c.form, "FRAME_SCRIPT=" + c.script}, c.args, c.input);
+    // Answers on standard input that a prompt would take, and a display that a window would
+    // need: neither may be used.
+    const RunResult run = Drive({std::string("FRAME_FORM=") + c.form, "FRAME_SCRIPT=" + c.script,
+                                 "QT_QPA_PLATFORM=offscreen"},
+                                c.args, "typed.wir\ny\ny\n", FRAME_DRIVER, dir.path());
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, c.exit_status);

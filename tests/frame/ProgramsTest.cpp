@@ -1,5 +1,6 @@
 // The real programs with the real library, run from a terminal without a display (an empty
-// environment), and once more after `cmake --install`.
+// environment), with the output named on the command line as KiCad's netlist dialog runs
+// them, with a display that is gone, and once more after `cmake --install`.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +19,16 @@ namespace fs = std::filesystem;
 using testing_support::Exists;
 using testing_support::ReadFile;
 using testing_support::RunProgram;
+using testing_support::RunProgramWithoutInput;
 using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 const std::string kTiny = std::string(FRAME_DESIGNS_DIR) + "/tiny.net";
+// A KiCad XML netlist as KiCad's netlist dialog hands it to a generator; the twin of the
+// S-expression design mixed.net, whose wire lists are kept as expected files.
+const std::string kMixedXml = std::string(CORVANE_DESIGNS_DIR) + "/mixed.xml";
+const std::string kMixedNet = std::string(CORVANE_DESIGNS_DIR) + "/mixed.net";
 const std::string kNamePrompt = "Output Filename: ";
 const std::string kCorvaneLog = "Initializing\nDone\n";
 const std::string kDravelnetLog = "Creating Netlist...\nDone\n";
@@ -38,37 +44,165 @@ std::set<std::string> Entries(const std::string& folder) {
   return names;
 }
 
-TEST(Programs, AnswerHelpAndVersionWithoutADialog) {
-  struct Case {
-    const char* program;
+TEST(Programs, AnswerHelpAndVersionWhereverTheyStand) {
+  struct Program {
+    const char* path;
     const char* name;
   };
-  for (const Case& c : {Case{CORVANE_PROGRAM, "corvane"}, Case{DRAVELNET_PROGRAM, "dravelnet"}}) {
-    SCOPED_TRACE(c.name);
-    const RunResult help = RunProgram(c.program, {"--help"}, "");
-    EXPECT_EQ(help.out.substr(0, help.out.find('\n') + 1),
-              std::string("Usage: ") + c.name + " [--log FILE] [--project FILE] DESIGN\n");
-    EXPECT_NE(help.out.find("--project FILE"), std::string::npos);
+  for (const Program& p : {Program{CORVANE_PROGRAM, "corvane"},
+                           Program{DRAVELNET_PROGRAM, "dravelnet"}}) {
+    SCOPED_TRACE(p.name);
+    const bool corvane = std::string(p.name) == "corvane";
+    const RunResult help = RunProgram(p.path, {"--help"}, "");
+    EXPECT_EQ(help.out.substr(0, help.out.find(' ', 7)), std::string("Usage: ") + p.name);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.exit_status, 0);
+    // Every option is named, each program's own; corvane says which parts are grid-array
+    // parts; the KiCad plugin line names the program where it is.
+    std::vector<std::string> named = {"-o, --output FILE", "--log FILE", "--project FILE",
+                                      "-h, --help", "-V, --version", "      --  "};
+    if (corvane) {
+      named.insert(named.end(),
+                   {"--sort-nets", "--omit-grid-array-pins",
+                    "Grid-array parts are parts whose pin numbers hold a character other than a "
+                    "digit,\nsuch as A1 or B12"});
+    }
+    named.push_back(fs::canonical(p.path).string() + " --output \"%O\" \"%I\"\n");
+    for (const std::string& text : named) {
+      EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    }
+    if (!corvane) {
+      EXPECT_EQ(help.out.find("--sort-nets"), std::string::npos);
+    }
 
-    const RunResult version = RunProgram(c.program, {"--version"}, "");
-    EXPECT_EQ(version.out, std::string(c.name) + " " + PROJECT_VERSION_TEXT + "\n");
+    const RunResult version = RunProgram(p.path, {"--version"}, "");
+    EXPECT_EQ(version.out, std::string(p.name) + " " + PROJECT_VERSION_TEXT + "\n");
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.exit_status, 0);
+
+    // The short forms, and the long ones anywhere on the line, a usage error beside them
+    // included. The first of the two wins.
+    struct Case {
+      std::vector<std::string> args;
+      const RunResult& expected;
+    };
+    const Case cases[] = {
+        {{"-h"}, help},
+        {{kTiny, "--log", "run.log", "--help"}, help},
+        {{"--bogus", "a.net", "b.net", "--help"}, help},
+        {{"--help", "-V"}, help},
+        {{"-V"}, version},
+        {{"--version", "--help"}, version},
+        {{"-o", "out.wir", kTiny, "--version"}, version},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.args.front() + " ... " + c.args.back());
+      TempDir dir;
+      const RunResult run = RunProgram(p.path, c.args, "out.wir\nn\nn\n", dir.path());
+      EXPECT_EQ(run.out, c.expected.out);
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(Entries(dir.path()), std::set<std::string>{});
+    }
   }
-  // Beside other arguments --help is the library's to judge: a design name like any other.
-  TempDir dir;
-  const RunResult mixed = RunProgram(CORVANE_PROGRAM, {"--help", kTiny}, "", dir.path());
-  EXPECT_EQ(mixed.out, kNamePrompt);
-  EXPECT_EQ(mixed.exit_status, 0);
+  // After "--" it is a design's name like any other.
+  const RunResult design = RunProgram(CORVANE_PROGRAM, {"--", "--help"}, "out.wir\nn\nn\n");
+  EXPECT_EQ(design.out, "");
+  EXPECT_EQ(design.err, "ERROR: --help: cannot read: No such file or directory\n");
+  EXPECT_EQ(design.exit_status, 1);
+}
+
+// A mistyped command line is told at once, before any question and without reading the
+// answers a script may have piped in.
+TEST(Programs, UsageErrorsAreToldBeforeAnyQuestion) {
+  struct Case {
+    const char* why;
+    bool dravelnet;
+    std::vector<std::string> args;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"an unknown option", false, {"--bogus", kTiny}, "unknown option '--bogus'"},
+      {"an unknown short option", true, {"-x", kTiny}, "unknown option '-x'"},
+      {"no design", false, {}, "no design file named"},
+      {"options but no design", true, {"--log", "run.log", "-o", "out.net"},
+       "no design file named"},
+      {"two designs", false, {kTiny, "b.net"},
+       "more than one design file: '" + kTiny + "' and 'b.net'"},
+      {"--log without its file name", false, {kTiny, "--log"},
+       "option '--log' needs a file name"},
+      {"--project without its file name", true, {kTiny, "--project"},
+       "option '--project' needs a file name"},
+      {"-o without its file name", false, {kTiny, "-o"}, "option '-o' needs a file name"},
+      {"an empty output name", true, {"--output=", kTiny}, "option '--output' needs a file name"},
+      {"an empty log name", false, {"--log=", kTiny}, "option '--log' needs a file name"},
+      {"a flag with a value", false, {"--sort-nets=yes", kTiny},
+       "option '--sort-nets' takes no value"},
+      {"dravelnet has no run options", true, {"--sort-nets", kTiny},
+       "unknown option '--sort-nets'"},
+      {"nor the other one", true, {"-o", "out.net", "--omit-grid-array-pins", kTiny},
+       "unknown option '--omit-grid-array-pins'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const char* name = c.dravelnet ? "dravelnet" : "corvane";
+    TempDir dir;
+    const RunResult run = RunProgram(c.dravelnet ? DRAVELNET_PROGRAM : CORVANE_PROGRAM, c.args,
+                                     "out.wir\nn\nn\n", dir.path());
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string(name) + ": " + c.fault + "\nTry '" + name +
+                           " --help' for more information.\n");
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(Entries(dir.path()), std::set<std::string>{});
+  }
+}
+
+// A design that is not there or cannot be opened is told before any question too, in the
+// words the library has for it, and with the status of a run that failed.
+TEST(Programs, ADesignThatCannotBeOpenedIsToldBeforeAnyQuestion) {
+  TempDir designs;
+  const std::string d = designs.path() + "/";
+  fs::create_directory(d + "folder.net");
+  ASSERT_EQ(mkfifo((d + "pipe.net").c_str(), 0600), 0);
+  WriteFile(d + "locked.net", ReadFile(kTiny));
+  chmod((d + "locked.net").c_str(), 0);
+  struct Case {
+    const char* why;
+    std::string design;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a design that does not exist", d + "no such \"board\".net", "No such file or directory"},
+      {"a folder", d + "folder.net", "Is a directory"},
+      {"a FIFO, which would block", d + "pipe.net", "it is not a regular file"},
+      {"a file that cannot be opened", d + "locked.net", "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    if (c.reason == "Permission denied" && geteuid() == 0) continue;  // root opens it
+    for (const bool dravelnet : {false, true}) {
+      for (const bool output_option : {false, true}) {
+        SCOPED_TRACE(std::string(c.why) + (dravelnet ? " in dravelnet" : " in corvane") +
+                     (output_option ? " with -o" : ""));
+        std::vector<std::string> args = {"--log", "run.log", c.design};
+        if (output_option) args.insert(args.begin(), {"-o", "out"});
+        TempDir dir;
+        const RunResult run = RunProgram(dravelnet ? DRAVELNET_PROGRAM : CORVANE_PROGRAM, args,
+                                         "out\nn\nn\n", dir.path());
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "ERROR: " + c.design + ": cannot read: " + c.reason + "\n");
+        EXPECT_EQ(run.exit_status, 1);
+        // Not even the log file is made: the library never ran.
+        EXPECT_EQ(Entries(dir.path()), std::set<std::string>{});
+      }
+    }
+  }
 }
 
 TEST(Programs, EndOfInputAtTheFirstPromptCancels) {
   for (const char* program : {CORVANE_PROGRAM, DRAVELNET_PROGRAM}) {
     SCOPED_TRACE(program);
     TempDir dir;
-    const RunResult run = RunProgram(program, {"missing.net"}, "", dir.path());
+    const RunResult run = RunProgram(program, {kTiny}, "", dir.path());
     EXPECT_EQ(run.out, kNamePrompt);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 0);
@@ -128,11 +262,9 @@ TEST(Programs, BadInputEndsWithOneErrorLineAndTheErrorsBox) {
   };
   const std::string d = dir.path() + "/";
   const Case cases[] = {
-      {"a design that does not exist", false, d + "no such \"board\".net", "out.wir",
-       "ERROR: " + d + "no such \"board\".net: cannot read: No such file or directory\n"},
-      {"dravelnet says it in its own box", true, d + "missing.net", "out.net",
-       "ERROR: " + d + "missing.net: cannot read: No such file or directory\n"},
       {"an empty design", false, d + "empty.net", "out.wir",
+       "ERROR: " + d + "empty.net: the file is empty\n"},
+      {"dravelnet says it in its own box", true, d + "empty.net", "out.net",
        "ERROR: " + d + "empty.net: the file is empty\n"},
       {"a design cut off halfway", false, d + "truncated.net", "out.wir",
        "ERROR: " + d + "truncated.net:26:48: expected ')' but found end of file\n"},
@@ -177,6 +309,133 @@ TEST(Programs, BadInputEndsWithOneErrorLineAndTheErrorsBox) {
   }
 }
 
+std::string Expected(const std::string& name) {
+  return ReadFile(std::string(CORVANE_EXPECTED_DIR) + "/" + name);
+}
+
+// The run that --output starts is the one the dialog's OK starts: the same file, the same log,
+// the same closing line and status; only the questions are gone. Standard input is closed and
+// DISPLAY names a display that is gone, so a program that tried to ask or to show its window
+// would say so or cancel.
+TEST(Programs, OutputRunsWriteWhatTheDialogsRunsWrite) {
+  const int stale = testing_support::UnusedXDisplay();
+  const std::string stale_display = "DISPLAY=:" + std::to_string(stale < 0 ? 97 : stale);
+  struct Case {
+    const char* why;
+    bool dravelnet;
+    std::vector<std::string> options;  // given before the output and the design
+    std::string answers;                // the dialog's, after the file name
+    const char* expected;               // the expected wire list, when there is one
+  };
+  const Case cases[] = {
+      {"corvane as it starts", false, {}, "n\nn\n", "mixed-default.wir"},
+      {"nets sorted", false, {"--sort-nets"}, "y\nn\n", "mixed-sorted.wir"},
+      {"grid-array pin numbers left out", false, {"--omit-grid-array-pins"}, "n\ny\n",
+       "mixed-omit.wir"},
+      {"both", false, {"--omit-grid-array-pins", "--sort-nets"}, "y\ny\n", nullptr},
+      {"dravelnet", true, {}, "", nullptr},
+  };
+  for (const std::string& design : {kMixedXml, kMixedNet}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.why) + " on " + design);
+      const char* program = c.dravelnet ? DRAVELNET_PROGRAM : CORVANE_PROGRAM;
+      const std::string title = c.dravelnet ? "dravelnet" : "Corvane";
+      TempDir dir;
+      const RunResult dialog =
+          RunProgram(program, {design}, "dialog.out\n" + c.answers, dir.path());
+      std::vector<std::string> args = c.options;
+      args.insert(args.end(), {"--output", dir.File("option.out"), design});
+      const RunResult option = RunProgramWithoutInput(program, args, dir.path(), {stale_display});
+
+      const std::string closing = title + ": Netlister reported warnings -- check Session Log\n";
+      EXPECT_EQ(dialog.out, kNamePrompt + (c.dravelnet ? "" : kOptionPrompts) + closing);
+      EXPECT_EQ(option.out, closing);
+      EXPECT_EQ(option.err, dialog.err);
+      EXPECT_EQ(option.exit_status, dialog.exit_status);
+      EXPECT_EQ(option.exit_status, 0);
+      const std::string written = ReadFile(dir.File("option.out"));
+      EXPECT_EQ(written, ReadFile(dir.File("dialog.out")));
+      EXPECT_NE(written, "");
+      if (c.expected != nullptr) {
+        EXPECT_EQ(written, Expected(c.expected));
+      }
+    }
+  }
+}
+
+// The command line KiCad runs for a netlist generator, "PROGRAM --output "%O" "%I"", with the
+// paths it fills in, no standard input, no display and another folder as the current one.
+TEST(Programs, RunAsKiCadsNetlistGenerator) {
+  TempDir kicad;
+  TempDir elsewhere;
+  const std::string input = kicad.File("demo.xml");
+  fs::copy_file(kMixedXml, input);
+  // dravelnet has no expected file for this design: its S-expression twin's run stands in.
+  const RunResult twin =
+      RunProgram(DRAVELNET_PROGRAM, {kMixedNet}, "twin.dnl\n", elsewhere.path());
+  ASSERT_EQ(twin.exit_status, 0);
+  struct Case {
+    const char* program;
+    std::string output;
+    std::string out;
+    std::string log;
+    std::string written;
+  };
+  const Case cases[] = {
+      {CORVANE_PROGRAM, kicad.File("demo.wir"),
+       "Corvane: Netlister reported warnings -- check Session Log\n", Expected("mixed-default.log"),
+       Expected("mixed-default.wir")},
+      {DRAVELNET_PROGRAM, kicad.File("demo.dnl"),
+       "dravelnet: Netlister reported warnings -- check Session Log\n", twin.err,
+       ReadFile(elsewhere.File("twin.dnl"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    const RunResult run =
+        RunProgramWithoutInput(c.program, {"--output", c.output, input}, elsewhere.path());
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.log);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(ReadFile(c.output), c.written);
+  }
+}
+
+// A DISPLAY left over in tmux or after an ssh hop: the program says so in one line and asks
+// on the terminal, instead of ending in the toolkit's failure.
+TEST(Programs, ADisplayThatIsGoneFallsBackToTheTerminal) {
+  if (!FRAME_WITH_QT) GTEST_SKIP() << "built without the Qt window";
+  const int stale = testing_support::UnusedXDisplay();
+  if (stale < 0) GTEST_SKIP() << "every X display number tried is in use";
+  const std::string x = ":" + std::to_string(stale);
+  TempDir runtime;
+  struct Case {
+    const char* why;
+    std::vector<std::string> env;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"an X display", {"DISPLAY=" + x}, "cannot connect to X display '" + x + "'"},
+      {"a Wayland compositor and an X display",
+       {"DISPLAY=" + x, "WAYLAND_DISPLAY=wayland-gone", "XDG_RUNTIME_DIR=" + runtime.path()},
+       "cannot connect to Wayland display 'wayland-gone': No such file or directory; "
+       "cannot connect to X display '" + x + "'"},
+  };
+  for (const Case& c : cases) {
+    for (const bool dravelnet : {false, true}) {
+      SCOPED_TRACE(std::string(c.why) + (dravelnet ? " in dravelnet" : " in corvane"));
+      TempDir dir;
+      const RunResult run = RunProgram(dravelnet ? DRAVELNET_PROGRAM : CORVANE_PROGRAM, {kTiny},
+                                       dravelnet ? "out\n" : "out\nn\nn\n", dir.path(), c.env);
+      const std::string program = dravelnet ? "dravelnet" : "corvane";
+      EXPECT_EQ(run.out, kNamePrompt + (dravelnet ? "" : kOptionPrompts));
+      EXPECT_EQ(run.err, program + ": cannot reach the display, asking on the terminal: " +
+                             c.line + "\n" + (dravelnet ? kDravelnetLog : kCorvaneLog));
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_NE(ReadFile(dir.File("out")), "");
+    }
+  }
+}
+
 TEST(Programs, RunAfterInstallation) {
   TempDir prefix;
   const RunResult install = RunProgram(CMAKE_PROGRAM,
@@ -195,6 +454,13 @@ TEST(Programs, RunAfterInstallation) {
   ASSERT_EQ(built.exit_status, 0);
   EXPECT_NE(ReadFile(work.File("tiny.wir")), "");
   EXPECT_EQ(ReadFile(work.File("tiny.wir")), ReadFile(work.File("built.wir")));
+
+  // The KiCad plugin line with the installed program, as the README gives it.
+  const RunResult plugin = RunProgramWithoutInput(
+      prefix.File("bin/corvane"), {"--output", work.File("plugin.wir"), kMixedXml}, work.path());
+  EXPECT_EQ(plugin.out, "Corvane: Netlister reported warnings -- check Session Log\n");
+  EXPECT_EQ(plugin.exit_status, 0);
+  EXPECT_EQ(ReadFile(work.File("plugin.wir")), Expected("mixed-default.wir"));
 }
 
 }  // namespace

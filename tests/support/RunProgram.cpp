@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,20 +22,24 @@ namespace {
 // both never blocks on a reader that waits for the other.
 std::string TempFile(const std::string& dir, const char* name) { return dir + "/" + name; }
 
-}  // namespace
-
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& input, const std::string& cwd,
-                     const std::vector<std::string>& env) {
+// Runs the program with `input` on standard input, or with standard input closed when it is
+// null.
+RunResult Spawn(const std::string& program, const std::vector<std::string>& args,
+                const std::string* input, const std::string& cwd,
+                const std::vector<std::string>& env) {
   TempDir io;
   const std::string in_path = TempFile(io.path(), "stdin");
   const std::string out_path = TempFile(io.path(), "stdout");
   const std::string err_path = TempFile(io.path(), "stderr");
-  WriteFile(in_path, input);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+  if (input != nullptr) {
+    WriteFile(in_path, *input);
+    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+  } else {
+    posix_spawn_file_actions_addclose(&actions, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -61,6 +68,38 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
   return result;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& input, const std::string& cwd,
+                     const std::vector<std::string>& env) {
+  return Spawn(program, args, &input, cwd, env);
+}
+
+RunResult RunProgramWithoutInput(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& cwd, const std::vector<std::string>& env) {
+  return Spawn(program, args, nullptr, cwd, env);
+}
+
+int UnusedXDisplay() {
+  for (int number = 97; number < 140; ++number) {
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+    if (access(path.c_str(), F_OK) == 0) continue;
+    // X clients on Linux try the abstract socket of the same name first.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, path.c_str(), path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const bool taken =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                static_cast<socklen_t>(sizeof(sa_family_t) + 1 + path.size())) == 0;
+    close(fd);
+    if (!taken) return number;
+  }
+  return -1;
 }
 
 TempDir::TempDir() {

@@ -18,6 +18,15 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const std::string& input, const std::string& cwd = "",
                      const std::vector<std::string>& env = {});
 
+/// As RunProgram, with standard input closed, as KiCad starts a netlist generator.
+RunResult RunProgramWithoutInput(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& cwd = "",
+                                 const std::vector<std::string>& env = {});
+
+/// An X display number that nothing listens on, as a socket file or an abstract socket, so
+/// that DISPLAY=:N names a display that is gone; -1 when every number tried is taken.
+int UnusedXDisplay();
+
 /// A fresh empty folder under the system's temporary folder, removed with its content when the
 /// object goes.
 class TempDir {

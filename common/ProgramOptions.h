@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+/// What the command line asks of the program, read whole before any dialog shows, so that a
+/// mistyped line is told at once and not after the user has answered every question.
+struct ProgramOptions {
+  /// What the program does with the line.
+  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  Action action = Action::kRun;
+  /// For kUsageError: the first fault on the line, such as "unknown option '--bogus'".
+  std::string error;
+  /// -o, --output: the run starts at once with this output file name, without the dialog.
+  std::optional<std::string> output;
+  /// corvane's --sort-nets and --omit-grid-array-pins: the run options with --output, else
+  /// the dialog's check boxes ticked before it shows.
+  bool sort_nets = false;
+  bool omit_grid_array_pins = false;
+  /// The design file as named.
+  std::string design;
+  /// What the library reads, in the order given: --log and --project with their values as
+  /// two words each, and the design, after "--" where the library would take it for an
+  /// option. The program's own options are not among them.
+  std::vector<std::string> library_arguments;
+};
+
+/// Reads `arguments`, all that follows the program's name. `run_options`: the program takes
+/// corvane's two run options. --help and --version win wherever they stand, also beside a
+/// fault; "--" ends the options.
+ProgramOptions ReadProgramOptions(const std::vector<std::string>& arguments, bool run_options);
+
+/// Why the design cannot be read, as the library would say it ("FILE: cannot read: REASON"),
+/// or empty when it names a regular file that can be opened for reading. Only opens the file.
+std::string CheckDesignFile(const std::string& design);
