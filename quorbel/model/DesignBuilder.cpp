@@ -1,7 +1,5 @@
 #include "DesignBuilder.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -19,6 +17,7 @@
 
 #include "Cores.h"
 #include "NaturalOrder.h"
+#include "PageMemory.h"
 
 namespace quorbel {
 
@@ -161,85 +160,6 @@ uint64_t HashPair(uint64_t first, std::string_view second) {
   return Mix(first) ^ HashShortText(second);
 }
 
-/// A fixed-size array that is reached at random places, such as the slots of a hash table. A
-/// large one is asked to be backed by huge pages: with small pages nearly every access to it would
-/// miss the TLB as well as the cache.
-template <class Slot>
-class LargeArray {
- public:
-  LargeArray() = default;
-  ~LargeArray() { Free(); }
-  LargeArray(LargeArray&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-  LargeArray& operator=(LargeArray&& other) noexcept {
-    if (this != &other) {
-      Free();
-      data_ = std::exchange(other.data_, nullptr);
-      size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
-  }
-
-  /// `size` default slots; throws std::bad_alloc when memory runs out.
-  explicit LargeArray(size_t size) : size_(size) {
-    if (size == 0) return;
-    void* memory = ::mmap(nullptr, Bytes(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                          -1, 0);
-    if (memory == MAP_FAILED) throw std::bad_alloc();
-    if (Bytes() >= kHugePage) ::madvise(memory, Bytes(), MADV_HUGEPAGE);  // a hint only
-    data_ = static_cast<Slot*>(memory);
-    std::uninitialized_fill_n(data_, size_, Slot{});
-  }
-
-  bool empty() const { return size_ == 0; }
-  size_t size() const { return size_; }
-  Slot& operator[](size_t at) { return data_[at]; }
-  const Slot& operator[](size_t at) const { return data_[at]; }
-  Slot* data() { return data_; }
-  const Slot* begin() const { return data_; }
-  const Slot* end() const { return data_ + size_; }
-
- private:
-  static constexpr size_t kHugePage = size_t{2} << 20;
-  size_t Bytes() const { return size_ * sizeof(Slot); }
-  void Free() {
-    if (data_ != nullptr) ::munmap(data_, Bytes());
-    data_ = nullptr;
-    size_ = 0;
-  }
-
-  Slot* data_ = nullptr;
-  size_t size_ = 0;
-};
-
-/// Asks for huge pages behind the untouched capacity of `items`, which was just reserved. The
-/// walks reach the pins and nodes of a large design at random, and with small pages nearly every
-/// such access would miss the TLB as well; huge pages also cut the page faults of filling them.
-/// Only whole huge pages inside the block are named, so nothing outside it is affected.
-template <class T>
-void AdviseHugePages(std::vector<T>& items) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<uintptr_t>(items.data());
-  const uintptr_t end = begin + items.capacity() * sizeof(T);
-  const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t last = end & ~(kHugePage - 1);
-  if (first < last) {
-    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint only
-  }
-}
-
-/// The whole pages of the first `count` items of the capacity of `items`.
-template <class T>
-std::pair<void*, size_t> LeadingPages(const std::vector<T>& items, size_t count) {
-  constexpr uintptr_t kPage = 4096;
-  const auto begin = reinterpret_cast<uintptr_t>(items.data());
-  const uintptr_t end = begin + std::min(count, items.capacity()) * sizeof(T);
-  const uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
-  const uintptr_t last = end & ~(kPage - 1);
-  if (first >= last) return {nullptr, 0};
-  return {reinterpret_cast<void*>(first), last - first};
-}
-
 /// An open-addressing set of dense ids. The keys stay where their owner keeps them (views into
 /// the arena); the table holds only the id and 32 bits of hash, 8 bytes a slot, which is what
 /// lets ten million pins be looked up without a node per entry.
@@ -293,14 +213,14 @@ class IdTable {
   }
 
   void Grow() {
-    LargeArray<Slot> old = std::move(slots_);
-    slots_ = LargeArray<Slot>(old.empty() ? 16 : old.size() * 2);
+    MappedArray<Slot> old = std::move(slots_);
+    slots_ = MappedArray<Slot>(old.empty() ? 16 : old.size() * 2);
     for (const Slot& slot : old) {
       if (slot.id != kNone) Place(slot.tag, slot.id);
     }
   }
 
-  LargeArray<Slot> slots_;
+  MappedArray<Slot> slots_;
   size_t count_ = 0;
 };
 
@@ -358,14 +278,14 @@ class ReferenceTable {
   }
 
   void Grow() {
-    LargeArray<Slot> old = std::move(slots_);
-    slots_ = LargeArray<Slot>(old.empty() ? 1024 : old.size() * 2);
+    MappedArray<Slot> old = std::move(slots_);
+    slots_ = MappedArray<Slot>(old.empty() ? 1024 : old.size() * 2);
     for (const Slot& slot : old) {
       if (slot.id != kNone) Place(slot);
     }
   }
 
-  LargeArray<Slot> slots_;
+  MappedArray<Slot> slots_;
   size_t count_ = 0;
 };
 
@@ -434,14 +354,11 @@ struct DesignBuilder::State {
   State() = default;
   State(const State&) = delete;
   State& operator=(const State&) = delete;
-  ~State() {
-    if (prefault.joinable()) prefault.join();
-  }
 
   Design design;
-  // Faults in the storage that a large design will most likely fill, on a thread of its own, so
-  // that the kernel clears those pages beside the reading rather than in the builder's way.
-  std::thread prefault;
+  // Faults in the storage that a large design will most likely fill, beside the reading. Being
+  // declared after the design, it is waited for before the design's storage is freed.
+  Prefault prefault;
   std::string scratch;
   std::string pin_scratch;  // the pin number stays looked up while other texts are cleaned
 
@@ -593,15 +510,15 @@ void DesignBuilder::ExpectFileSize(size_t bytes) {
   try {
     s.design.pins.reserve(pins);
     s.design.net_nodes.reserve(pins);
-    AdviseHugePages(s.design.pins);
-    AdviseHugePages(s.design.net_nodes);
+    AdviseHugePagesWithin(s.design.pins);
+    AdviseHugePagesWithin(s.design.net_nodes);
     // A real design has fewer nets and fewer parts than pins, so the pins' bound serves for them
     // too; the walks reach both from the pins, at random. A file with more of them only grows
     // the vector as it would have without the reserve, without the hint.
     s.design.nets.reserve(pins);
     s.design.parts.reserve(pins);
-    AdviseHugePages(s.design.nets);
-    AdviseHugePages(s.design.parts);
+    AdviseHugePagesWithin(s.design.nets);
+    AdviseHugePagesWithin(s.design.parts);
     if (!AddressSpaceLimited()) {
       // The references and the libsource of each part too, which would otherwise be copied
       // over at every doubling; not where reserved room counts against a limit.
@@ -616,24 +533,15 @@ void DesignBuilder::ExpectFileSize(size_t bytes) {
   }
 
   constexpr size_t kPrefaultFrom = 4 * 1024 * 1024;
-  if (bytes < kPrefaultFrom || UsableCores() < 2 || s.prefault.joinable()) return;
+  if (bytes < kPrefaultFrom || UsableCores() < 2 || s.prefault.started()) return;
   // Netlists take from some 200 to 1000 bytes a pin and list a quarter to a third as many parts
   // and nets as pins, so these counts stay near what a design of this size fills: a sparse file
   // may leave some of the pins' room unused, a dense one fills more and faults the rest in itself.
   const size_t likely_pins = bytes / 256;
-  const std::array<std::pair<void*, size_t>, 4> ranges = {
+  const std::array<PageRange, 4> ranges = {
       LeadingPages(s.design.pins, likely_pins), LeadingPages(s.design.net_nodes, likely_pins),
       LeadingPages(s.design.parts, likely_pins / 5), LeadingPages(s.design.nets, likely_pins / 5)};
-  try {
-    s.prefault = std::thread([ranges] {
-      // Faulting in writes nothing, so the builder may fill the same pages meanwhile. A kernel
-      // without this advice refuses it, and the builder faults the pages in itself.
-      for (const auto& [begin, size] : ranges) {
-        if (size > 0) ::madvise(begin, size, MADV_POPULATE_WRITE);
-      }
-    });
-  } catch (const std::system_error&) {
-  }
+  s.prefault.Start(ranges);
 }
 
 void DesignBuilder::AddSheet(const SheetRecord& sheet) {
@@ -913,7 +821,7 @@ void DesignBuilder::State::GatherPartPins() {
   // The pins are read once, in order, along with their numbers, which the arena holds in the
   // same order. Filling in pin id order keeps the pins of each part in the order met, which the
   // stable sort below keeps for numbers that compare equal.
-  LargeArray<PinKey> keys(pins.size());
+  MappedArray<PinKey> keys(pins.size());
   for (size_t i = 0; i < pins.size(); ++i) {
     keys[next[static_cast<size_t>(pins[i].part)]++] = PinKey(pins[i].number, static_cast<Id>(i));
   }
@@ -926,14 +834,14 @@ void DesignBuilder::State::GatherPartPins() {
     }
   });
   design.part_pins.reserve(pins.size());
-  AdviseHugePages(design.part_pins);
+  AdviseHugePagesWithin(design.part_pins);
   design.part_pins.resize(pins.size());
   for (size_t i = 0; i < keys.size(); ++i) design.part_pins[i] = keys[i].pin;
 }
 
 Design DesignBuilder::Finish(std::vector<std::string>& warnings) {
   State& s = *state_;
-  if (s.prefault.joinable()) s.prefault.join();
+  s.prefault.Wait();
   if (s.have_root_sheet) {
     s.design.title = s.root_title;
   } else if (s.have_sheet) {

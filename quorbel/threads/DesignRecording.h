@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "DesignSink.h"
+#include "PageMemory.h"
 
 namespace quorbel {
 
@@ -30,7 +31,6 @@ class DesignRecording final : public DesignSink {
   void Clear() { size_ = 0; }
 
   DesignRecording() = default;
-  ~DesignRecording();
   DesignRecording(const DesignRecording&) = delete;
   DesignRecording& operator=(const DesignRecording&) = delete;
 
@@ -43,9 +43,8 @@ class DesignRecording final : public DesignSink {
 
   // Mapped memory rather than the heap: a recording lives on another thread than the one that
   // made it, and goes back to the system whole once it is replayed.
-  char* data_ = nullptr;
+  MappedBuffer buffer_;
   size_t size_ = 0;
-  size_t capacity_ = 0;
 };
 
 }  // namespace quorbel
