@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Cores.h"
+#include "IdTable.h"
 #include "NaturalOrder.h"
 #include "PageMemory.h"
 
@@ -101,15 +102,6 @@ std::string FormatSelfName(char kind, int64_t code) {
   return name;
 }
 
-uint64_t Mix(uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xbf58476d1ce4e5b9ULL;
-  x ^= x >> 27;
-  x *= 0x94d049bb133111ebULL;
-  x ^= x >> 31;
-  return x;
-}
-
 uint64_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 /// Runs `work(begin, end)` over ranges that make up [0, count), on a few threads with the
@@ -157,72 +149,8 @@ uint64_t HashShortText(std::string_view text) {
 }
 
 uint64_t HashPair(uint64_t first, std::string_view second) {
-  return Mix(first) ^ HashShortText(second);
+  return MixHash(first) ^ HashShortText(second);
 }
-
-/// An open-addressing set of dense ids. The keys stay where their owner keeps them (views into
-/// the arena); the table holds only the id and 32 bits of hash, 8 bytes a slot, which is what
-/// lets ten million pins be looked up without a node per entry.
-class IdTable {
- public:
-  /// The id stored under `hash` for which `equal(id)` holds, or kNone.
-  template <class Equal>
-  Id Find(uint64_t hash, Equal&& equal) const {
-    if (slots_.empty()) return kNone;
-    const uint32_t tag = Tag(hash);
-    const size_t mask = slots_.size() - 1;
-    for (size_t at = tag & mask;; at = (at + 1) & mask) {
-      const Slot& slot = slots_[at];
-      if (slot.id == kNone) return kNone;
-      if (slot.tag == tag && equal(slot.id)) return slot.id;
-    }
-  }
-
-  /// Starts fetching the slot where a lookup of `hash` begins.
-  void Prefetch(uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[Tag(hash) & (slots_.size() - 1)]);
-  }
-
-  /// Makes room for `count` ids at once, sparing the rehashing of growing towards them.
-  void Reserve(size_t count) {
-    size_t slots = 16;
-    while (count * 10 > slots * 7) slots *= 2;
-    while (slots_.size() < slots) Grow();
-  }
-
-  /// Adds `id` under `hash`; the caller has made sure that its key is not there yet.
-  void Insert(uint64_t hash, Id id) {
-    if ((count_ + 1) * 10 > slots_.size() * 7) Grow();
-    Place(Tag(hash), id);
-    ++count_;
-  }
-
- private:
-  struct Slot {
-    uint32_t tag = 0;
-    Id id = kNone;
-  };
-
-  static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(Mix(hash)); }
-
-  void Place(uint32_t tag, Id id) {
-    const size_t mask = slots_.size() - 1;
-    size_t at = tag & mask;
-    while (slots_[at].id != kNone) at = (at + 1) & mask;
-    slots_[at] = Slot{tag, id};
-  }
-
-  void Grow() {
-    MappedArray<Slot> old = std::move(slots_);
-    slots_ = MappedArray<Slot>(old.empty() ? 16 : old.size() * 2);
-    for (const Slot& slot : old) {
-      if (slot.id != kNone) Place(slot.tag, slot.id);
-    }
-  }
-
-  MappedArray<Slot> slots_;
-  size_t count_ = 0;
-};
 
 /// Ids and the offsets in Design are 32 bits wide; a design beyond them cannot be walked, so it
 /// stops the read instead of wrapping around.
@@ -231,63 +159,6 @@ void CheckRoom(size_t count) {
     throw std::length_error("the design has more than 2147483646 pins, nodes, parts or nets");
   }
 }
-
-/// The set of references met so far. Short references are kept packed in the slot itself, so
-/// that a lookup among a few hundred thousand parts costs one cache line, not three (the slot,
-/// the reference's view and its text).
-class ReferenceTable {
- public:
-  /// The id of `text`, whose Pack is `packed`, or kNone; `texts` holds the text of each id.
-  Id Find(uint64_t hash, uint64_t packed, std::string_view text,
-          const std::vector<std::string_view>& texts) const {
-    if (slots_.empty()) return kNone;
-    const auto tag = static_cast<uint32_t>(hash);
-    const size_t mask = slots_.size() - 1;
-    for (size_t at = tag & mask;; at = (at + 1) & mask) {
-      const Slot& slot = slots_[at];
-      if (slot.id == kNone) return kNone;
-      if (slot.tag != tag || slot.packed != packed) continue;
-      if (packed != kLongText || texts[static_cast<size_t>(slot.id)] == text) return slot.id;
-    }
-  }
-
-  /// Starts fetching the slot where a lookup of `hash` begins.
-  void Prefetch(uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<uint32_t>(hash) & (slots_.size() - 1)]);
-  }
-
-  /// Adds `id`; the caller has made sure that its text is not there yet.
-  void Insert(uint64_t hash, uint64_t packed, Id id) {
-    if ((count_ + 1) * 10 > slots_.size() * 7) Grow();
-    Place(Slot{static_cast<uint32_t>(hash), id, packed});
-    ++count_;
-  }
-
- private:
-  struct Slot {
-    uint32_t tag = 0;
-    Id id = kNone;
-    uint64_t packed = 0;
-  };
-
-  void Place(const Slot& slot) {
-    const size_t mask = slots_.size() - 1;
-    size_t at = slot.tag & mask;
-    while (slots_[at].id != kNone) at = (at + 1) & mask;
-    slots_[at] = slot;
-  }
-
-  void Grow() {
-    MappedArray<Slot> old = std::move(slots_);
-    slots_ = MappedArray<Slot>(old.empty() ? 1024 : old.size() * 2);
-    for (const Slot& slot : old) {
-      if (slot.id != kNone) Place(slot);
-    }
-  }
-
-  MappedArray<Slot> slots_;
-  size_t count_ = 0;
-};
 
 struct LibPart {
   std::string_view lib;
@@ -348,6 +219,11 @@ void SortPinsOfPart(PinKey* first, PinKey* last) {
   std::stable_sort(first, last, before);
 }
 
+/// The references met so far, by their text: a short one is packed into its slot, so that a
+/// lookup among a few hundred thousand parts costs one cache line, not three (the slot, the
+/// reference's view and its text). Its first 1024 slots spare it the first doublings.
+using ReferenceTable = IdTable<KeyedIdSlot, 1024>;
+
 }  // namespace
 
 struct DesignBuilder::State {
@@ -385,7 +261,7 @@ struct DesignBuilder::State {
   // design.pins grows as nodes arrive. Until Finish, Pin::part holds the reference index,
   // Pin::name the first pin function a node gave and Pin::type kPinTypeNotGiven while no node
   // gave a type.
-  IdTable pin_table;
+  IdTable<> pin_table;
   // The last net that lists a pin, kept only for pins that more than one net lists, which is
   // rare; for the others Pin::net is that net.
   std::unordered_map<Id, Id> last_net_of_shared_pin;
@@ -416,7 +292,7 @@ struct DesignBuilder::State {
   }
 
   static uint64_t ReferenceHash(std::string_view text, uint64_t packed) {
-    return Mix(packed != kLongText ? packed : HashText(text));
+    return packed != kLongText ? packed : HashText(text);
   }
 
   Id InternReference(std::string_view raw) {
@@ -431,13 +307,16 @@ struct DesignBuilder::State {
         (packed != kLongText || ref_texts[static_cast<size_t>(last_ref)] == text)) {
       return last_ref;
     }
-    Id found = ref_table.Find(hash, packed, text, ref_texts);
+    Id found = ref_table.Find(hash, [&](const KeyedIdSlot& slot) {
+      return slot.key == packed &&
+             (packed != kLongText || ref_texts[static_cast<size_t>(slot.id)] == text);
+    });
     if (found == kNone) {
       CheckRoom(ref_texts.size());
       found = static_cast<Id>(ref_texts.size());
       ref_texts.push_back(design.texts.Store(text));
       ref_parts.push_back(kNone);
-      ref_table.Insert(hash, packed, found);
+      ref_table.Insert(hash, {.id = found, .key = packed});
     }
     last_ref = found;
     last_ref_packed = packed;
@@ -678,8 +557,8 @@ void DesignBuilder::State::ResolveNextPending() {
   pending_first = (pending_first + 1) % kPending;
   --pending_count;
   std::vector<Pin>& pins = design.pins;
-  const Id found = pin_table.Find(node.hash, [&](Id id) {
-    const Pin& pin = pins[static_cast<size_t>(id)];
+  const Id found = pin_table.Find(node.hash, [&](const IdSlot& slot) {
+    const Pin& pin = pins[static_cast<size_t>(slot.id)];
     return pin.part == node.ref && pin.number == node.number;
   });
   if (found == kNone) {
@@ -692,7 +571,7 @@ void DesignBuilder::State::ResolveNextPending() {
     pin.name = node.name;
     pin.type = node.type;
     pins.push_back(pin);
-    pin_table.Insert(node.hash, id);
+    pin_table.Insert(node.hash, {.id = id});
     AddPinToNet(id, node.net);
     return;
   }
@@ -710,30 +589,34 @@ void DesignBuilder::State::ResolveNextPending() {
 
 std::vector<Id> DesignBuilder::State::ResolveLibParts() const {
   // First of each key wins, as with components.
-  IdTable by_lib_and_part;
-  IdTable by_part;
+  IdTable<> by_lib_and_part;
+  IdTable<> by_part;
   for (size_t i = 0; i < lib_parts.size(); ++i) {
     const LibPart& lib_part = lib_parts[i];
     const auto id = static_cast<Id>(i);
     const uint64_t pair_hash = HashPair(HashText(lib_part.lib), lib_part.part);
-    const auto same_pair = [&](Id other) {
-      const LibPart& o = lib_parts[static_cast<size_t>(other)];
+    const auto same_pair = [&](const IdSlot& other) {
+      const LibPart& o = lib_parts[static_cast<size_t>(other.id)];
       return o.lib == lib_part.lib && o.part == lib_part.part;
     };
-    if (by_lib_and_part.Find(pair_hash, same_pair) == kNone) by_lib_and_part.Insert(pair_hash, id);
+    if (by_lib_and_part.Find(pair_hash, same_pair) == kNone) {
+      by_lib_and_part.Insert(pair_hash, {.id = id});
+    }
     const uint64_t part_hash = HashText(lib_part.part);
-    const auto same_part = [&](Id other) {
-      return lib_parts[static_cast<size_t>(other)].part == lib_part.part;
+    const auto same_part = [&](const IdSlot& other) {
+      return lib_parts[static_cast<size_t>(other.id)].part == lib_part.part;
     };
-    if (by_part.Find(part_hash, same_part) == kNone) by_part.Insert(part_hash, id);
+    if (by_part.Find(part_hash, same_part) == kNone) by_part.Insert(part_hash, {.id = id});
   }
   // Alias ids index `aliases`.
-  IdTable by_alias;
+  IdTable<> by_alias;
   for (size_t i = 0; i < aliases.size(); ++i) {
     const std::string_view alias = aliases[i].first;
     const uint64_t hash = HashText(alias);
-    const auto same = [&](Id other) { return aliases[static_cast<size_t>(other)].first == alias; };
-    if (by_alias.Find(hash, same) == kNone) by_alias.Insert(hash, static_cast<Id>(i));
+    const auto same = [&](const IdSlot& other) {
+      return aliases[static_cast<size_t>(other.id)].first == alias;
+    };
+    if (by_alias.Find(hash, same) == kNone) by_alias.Insert(hash, {.id = static_cast<Id>(i)});
   }
 
   std::vector<Id> lib_part_of_part(design.parts.size(), kNone);
@@ -741,17 +624,19 @@ std::vector<Id> DesignBuilder::State::ResolveLibParts() const {
     const std::string_view lib = part_libs[p];
     const std::string_view name = part_names[p];
     if (name.empty()) continue;
-    Id found = by_lib_and_part.Find(HashPair(HashText(lib), name), [&](Id id) {
-      const LibPart& o = lib_parts[static_cast<size_t>(id)];
+    Id found = by_lib_and_part.Find(HashPair(HashText(lib), name), [&](const IdSlot& slot) {
+      const LibPart& o = lib_parts[static_cast<size_t>(slot.id)];
       return o.lib == lib && o.part == name;
     });
     if (found == kNone) {
-      found = by_part.Find(HashText(name),
-                           [&](Id id) { return lib_parts[static_cast<size_t>(id)].part == name; });
+      found = by_part.Find(HashText(name), [&](const IdSlot& slot) {
+        return lib_parts[static_cast<size_t>(slot.id)].part == name;
+      });
     }
     if (found == kNone) {
-      const Id alias = by_alias.Find(
-          HashText(name), [&](Id id) { return aliases[static_cast<size_t>(id)].first == name; });
+      const Id alias = by_alias.Find(HashText(name), [&](const IdSlot& slot) {
+        return aliases[static_cast<size_t>(slot.id)].first == name;
+      });
       if (alias != kNone) found = aliases[static_cast<size_t>(alias)].second;
     }
     lib_part_of_part[p] = found;
@@ -760,15 +645,17 @@ std::vector<Id> DesignBuilder::State::ResolveLibParts() const {
 }
 
 void DesignBuilder::State::ResolvePins(const std::vector<Id>& lib_part_of_part) {
-  IdTable lib_pin_table;
+  IdTable<> lib_pin_table;
   for (size_t i = 0; i < lib_pins.size(); ++i) {
     const LibPin& lib_pin = lib_pins[i];
     const uint64_t hash = HashPair(static_cast<uint64_t>(lib_pin.lib_part), lib_pin.number);
-    const auto same = [&](Id other) {
-      const LibPin& o = lib_pins[static_cast<size_t>(other)];
+    const auto same = [&](const IdSlot& other) {
+      const LibPin& o = lib_pins[static_cast<size_t>(other.id)];
       return o.lib_part == lib_pin.lib_part && o.number == lib_pin.number;
     };
-    if (lib_pin_table.Find(hash, same) == kNone) lib_pin_table.Insert(hash, static_cast<Id>(i));
+    if (lib_pin_table.Find(hash, same) == kNone) {
+      lib_pin_table.Insert(hash, {.id = static_cast<Id>(i)});
+    }
   }
 
   // Each pin is resolved on its own, from tables that no longer change.
@@ -781,11 +668,11 @@ void DesignBuilder::State::ResolvePins(const std::vector<Id>& lib_part_of_part) 
                               : kNone;
       const LibPin* lib_pin = nullptr;
       if (lib_part != kNone && (pin.name.empty() || pin.type == kPinTypeNotGiven)) {
-        const Id found =
-            lib_pin_table.Find(HashPair(static_cast<uint64_t>(lib_part), pin.number), [&](Id id) {
-              const LibPin& o = lib_pins[static_cast<size_t>(id)];
-              return o.lib_part == lib_part && o.number == pin.number;
-            });
+        const uint64_t hash = HashPair(static_cast<uint64_t>(lib_part), pin.number);
+        const Id found = lib_pin_table.Find(hash, [&](const IdSlot& slot) {
+          const LibPin& o = lib_pins[static_cast<size_t>(slot.id)];
+          return o.lib_part == lib_part && o.number == pin.number;
+        });
         if (found != kNone) lib_pin = &lib_pins[static_cast<size_t>(found)];
       }
       if (pin.name.empty() && lib_pin != nullptr) pin.name = lib_pin->name;
@@ -873,7 +760,7 @@ Design DesignBuilder::Finish(std::vector<std::string>& warnings) {
 
   s.ResolvePins(s.ResolveLibParts());
   // The lookup tables are done with; give their memory back before the part pins need theirs.
-  s.pin_table = IdTable();
+  s.pin_table = IdTable<>();
   s.ref_table = ReferenceTable();
   s.last_net_of_shared_pin = {};
   s.NameNets();
