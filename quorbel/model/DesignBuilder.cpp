@@ -8,8 +8,6 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -19,6 +17,7 @@
 #include "IdTable.h"
 #include "NaturalOrder.h"
 #include "PageMemory.h"
+#include "ParallelFor.h"
 
 namespace quorbel {
 
@@ -103,32 +102,6 @@ std::string FormatSelfName(char kind, int64_t code) {
 }
 
 uint64_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
-
-/// Runs `work(begin, end)` over ranges that make up [0, count), on a few threads with the
-/// caller's among them, where there are at least `least` items for each; on the caller's alone
-/// where no thread can be started. `work` must not throw.
-template <class Work>
-void ParallelFor(size_t count, size_t least, const Work& work) {
-  const size_t cores = UsableCores();
-  const size_t threads = std::min({cores, size_t{8}, count / std::max(least, size_t{1})});
-  if (threads <= 1) {
-    work(size_t{0}, count);
-    return;
-  }
-  const size_t step = (count + threads - 1) / threads;
-  std::vector<std::thread> helpers;
-  size_t begin = step;  // the caller takes the first range
-  try {
-    helpers.reserve(threads - 1);
-    for (; begin < count; begin += step) {
-      helpers.emplace_back(work, begin, std::min(count, begin + step));
-    }
-  } catch (const std::system_error&) {
-    work(begin, count);  // what no thread took
-  }
-  work(size_t{0}, std::min(count, step));
-  for (std::thread& helper : helpers) helper.join();
-}
 
 /// A text of at most 7 bytes packed into one word, its length in the top byte, so that two such
 /// texts compare equal exactly when their words do; kLongText for a longer text. References and
