@@ -251,16 +251,6 @@ inline int32_t Session::GetSymbolChar(int32_t position, const char* buffer) {
   return static_cast<unsigned char>(buffer[position]);
 }
 
-/// A net's place in natural order as far as the start of its name decides it, and the net.
-struct NetSortKey {
-  /// Compared as a whole, a smaller prefix means an earlier name; equal prefixes decide nothing.
-  std::array<uint64_t, 3> prefix;
-  Id net;
-};
-
-/// The sort key of net `net` named `name`.
-NetSortKey MakeNetSortKey(std::string_view name, Id net);
-
 /// `value` with at least `width` digits (taken between 1 and 10), leading zeros after any minus
 /// sign; writes no NUL. The number of characters written into `out`, which holds 32.
 size_t FormatNumber(int64_t value, int width, char* out);
