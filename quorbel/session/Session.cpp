@@ -30,10 +30,6 @@ constexpr uint32_t kFetchNodesOfNet = 4;
 constexpr std::string_view kFifteenSpaces = "               ";
 constexpr std::string_view kPinTypeTexts[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8"};
 
-std::string_view BufferText(const char* buffer) {
-  return std::string_view(buffer, strnlen(buffer, kSymbolBufferText));
-}
-
 // Whether `text` is `word`. The part walk names what comes next once per row, so this compares
 // in line, a character at a time, stopping at the first difference without reading beyond it.
 bool IsWord(const char* text, std::string_view word) {
@@ -157,23 +153,6 @@ bool AppendToFile(const std::string& path, std::string_view text) {
 }
 
 }  // namespace
-
-size_t FormatNumber(int64_t value, int width, char* out) {
-  width = std::clamp(width, 1, 10);
-  uint64_t magnitude = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value)
-                                 : static_cast<uint64_t>(value);
-  char digits[20];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  size_t length = 0;
-  if (value < 0) out[length++] = '-';
-  for (int i = count; i < width; ++i) out[length++] = '0';
-  while (count > 0) out[length++] = digits[--count];
-  return length;
-}
 
 Session::Session(int console) : log_(console) {}
 

@@ -15,11 +15,9 @@
 #include "Design.h"
 #include "NetlistStream.h"
 #include "SessionLog.h"
+#include "SymbolText.h"
 
 namespace quorbel {
-
-/// A symbol buffer holds this many characters and a NUL; no buffer is read or written past it.
-inline constexpr size_t kSymbolBufferText = 255;
 
 /// One netlisting session over one design: the design, the two streams and the state of every
 /// traversal, with one method for each operation of the C interface and the same results.
@@ -213,25 +211,6 @@ inline int32_t Session::WriteCrLf(int32_t stream) {
   return Write(stream, "\r\n") ? 0 : 1;
 }
 
-/// Writes `count` spaces, at most 255, in overlapping moves of up to 16: the columns a row pads
-/// are narrow, and a memset of bounded size becomes a string instruction that costs more.
-inline void FillSpaces(char* out, size_t count) {
-  static constexpr char kSpaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  if (count >= 16) {
-    for (size_t done = 0; done + 16 < count; done += 16) std::memcpy(out + done, kSpaces, 16);
-    std::memcpy(out + count - 16, kSpaces, 16);
-  } else if (count >= 8) {
-    std::memcpy(out, kSpaces, 8);
-    std::memcpy(out + count - 8, kSpaces, 8);
-  } else if (count >= 4) {
-    std::memcpy(out, kSpaces, 4);
-    std::memcpy(out + count - 4, kSpaces, 4);
-  } else if (count > 0) {
-    out[0] = out[count / 2] = out[count - 1] = ' ';
-  }
-}
-
 inline int32_t Session::PadSpaces(char* buffer, int32_t width) {
   const size_t wanted = static_cast<size_t>(std::clamp<int32_t>(width, 0, kSymbolBufferText));
   // Only the first `wanted` characters matter: a longer text is cut at `wanted` anyway.
@@ -250,9 +229,5 @@ inline int32_t Session::GetSymbolChar(int32_t position, const char* buffer) {
   }
   return static_cast<unsigned char>(buffer[position]);
 }
-
-/// `value` with at least `width` digits (taken between 1 and 10), leading zeros after any minus
-/// sign; writes no NUL. The number of characters written into `out`, which holds 32.
-size_t FormatNumber(int64_t value, int width, char* out);
 
 }  // namespace quorbel

@@ -97,35 +97,6 @@ class SessionTest : public ::testing::Test {
   std::unique_ptr<Session> session_;
 };
 
-TEST(FormatNumberTest, WritesAtLeastTheWidthInDigits) {
-  struct Case {
-    int64_t value;
-    int width;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {12, 5, "00012"},
-      {-12, 5, "-00012"},
-      {-1, 3, "-001"},
-      {0, 1, "0"},
-      {0, 0, "0"},
-      {7, -3, "7"},
-      {123456, 3, "123456"},
-      {5, 10, "0000000005"},
-      {5, 11, "0000000005"},
-      {INT32_MIN, 1, "-2147483648"},
-      {INT32_MIN, 10, "-2147483648"},
-      {INT32_MAX, 10, "2147483647"},
-      {INT64_MIN, 10, "-9223372036854775808"},
-      {INT64_MAX, 1, "9223372036854775807"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.value) + " at width " + std::to_string(c.width));
-    char out[32];
-    EXPECT_EQ(c.expected, std::string(out, FormatNumber(c.value, c.width, out)));
-  }
-}
-
 TEST(BufferTextTest, NeverReadsOrWritesPast255Characters) {
   const std::string a255(255, 'a'), a256(256, 'a'), a1000(1000, 'a');
   // Buffers longer than any text, so an overrun would show as a wrong result, not a crash.
