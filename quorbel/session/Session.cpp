@@ -15,16 +15,11 @@
 #include "NaturalOrder.h"
 #include "NetSortKey.h"
 #include "ProjectList.h"
+#include "WalkPrefetch.h"
 
 namespace quorbel {
 
 namespace {
-
-// How many pins ahead the walks ask for a pin's record, and for what the record leads to.
-constexpr size_t kFetchRecordAhead = 4;
-constexpr size_t kFetchLinksAhead = 2;
-// How many of the pins of a net a few nets ahead are asked for.
-constexpr uint32_t kFetchNodesOfNet = 4;
 
 constexpr std::string_view kFifteenSpaces = "               ";
 constexpr std::string_view kPinTypeTexts[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8"};
@@ -236,95 +231,10 @@ int32_t Session::MakeNetCurrent(int32_t index) {
     return 1;
   }
   net_ = net_order_[static_cast<size_t>(index)];
-  if (nets_sorted_) FetchNetsAhead(static_cast<size_t>(index));
+  if (nets_sorted_) {
+    FetchNetsAhead(design_, net_order_, static_cast<size_t>(index), pin_symbols_read_);
+  }
   return 0;
-}
-
-// The walks visit the pins in an order known in advance, the nets' nodes or the parts' pins
-// one after the other, but the records and texts of a large design lie all over memory and
-// each row would wait for them. So each step asks for what the rows a few steps on will
-// read: the pin's record first, then, once that has arrived, its texts and the records it
-// leads to, and last the texts of those.
-// Always inlined: a call to a function that only prefetches looks to the compiler like a call
-// without effect, and it drops the call altogether.
-[[gnu::always_inline]] inline void Session::FetchNetNodesAhead(size_t node) const {
-  const std::vector<Id>& nodes = design_.net_nodes;
-  const std::vector<Pin>& pins = design_.pins;
-  if (node + kFetchRecordAhead < nodes.size()) {
-    __builtin_prefetch(&pins[static_cast<size_t>(nodes[node + kFetchRecordAhead])]);
-  }
-  if (!pin_symbols_read_) return;
-  if (node + kFetchLinksAhead < nodes.size()) {
-    const Pin& pin = pins[static_cast<size_t>(nodes[node + kFetchLinksAhead])];
-    __builtin_prefetch(pin.number.data());
-    __builtin_prefetch(pin.name.data());
-    if (pin.part != kNone) __builtin_prefetch(&design_.parts[static_cast<size_t>(pin.part)]);
-  }
-  if (node + 1 < nodes.size()) {
-    const Pin& pin = pins[static_cast<size_t>(nodes[node + 1])];
-    if (pin.part != kNone) {
-      const Part& part = design_.parts[static_cast<size_t>(pin.part)];
-      __builtin_prefetch(part.reference.data());
-      __builtin_prefetch(part.value.data());
-    }
-  }
-}
-
-[[gnu::always_inline]] inline void Session::FetchPartPinsAhead(size_t entry) const {
-  const std::vector<Id>& entries = design_.part_pins;
-  const std::vector<Pin>& pins = design_.pins;
-  if (entry + kFetchRecordAhead < entries.size()) {
-    __builtin_prefetch(&pins[static_cast<size_t>(entries[entry + kFetchRecordAhead])]);
-  }
-  if (entry + kFetchLinksAhead < entries.size()) {
-    const Pin& pin = pins[static_cast<size_t>(entries[entry + kFetchLinksAhead])];
-    __builtin_prefetch(pin.number.data());
-    if (pin.net != kNone) __builtin_prefetch(&design_.nets[static_cast<size_t>(pin.net)]);
-  }
-  if (entry + 1 < entries.size()) {
-    const Pin& pin = pins[static_cast<size_t>(entries[entry + 1])];
-    if (pin.net != kNone) __builtin_prefetch(design_.nets[static_cast<size_t>(pin.net)].name.data());
-  }
-}
-
-// The part walk reads each part's texts in its first row; they lie elsewhere than the records.
-[[gnu::always_inline]] inline void Session::FetchPartAhead(size_t part) const {
-  const std::vector<Part>& parts = design_.parts;
-  if (part + 1 < parts.size()) {
-    const Part& next = parts[part + 1];
-    __builtin_prefetch(next.reference.data());
-    __builtin_prefetch(next.value.data());
-    __builtin_prefetch(next.footprint.data());
-    __builtin_prefetch(next.timestamp.data());
-  }
-}
-
-// Sorted, the nets are no longer walked in the order of their nodes, so the walk also looks
-// ahead net by net: the net's record, then its list of nodes, then the pins on it, then what
-// those pins lead to, each a step nearer.
-[[gnu::always_inline]] inline void Session::FetchNetsAhead(size_t index) const {
-  const std::vector<Net>& nets = design_.nets;
-  const size_t count = net_order_.size();
-  if (index + 4 < count) __builtin_prefetch(&nets[static_cast<size_t>(net_order_[index + 4])]);
-  if (index + 3 < count) {
-    const Net& net = nets[static_cast<size_t>(net_order_[index + 3])];
-    if (net.node_count != 0) __builtin_prefetch(&design_.net_nodes[net.first_node]);
-  }
-  if (index + 2 < count) {
-    const Net& net = nets[static_cast<size_t>(net_order_[index + 2])];
-    for (uint32_t k = 0; k < net.node_count && k < kFetchNodesOfNet; ++k) {
-      __builtin_prefetch(&design_.pins[static_cast<size_t>(design_.net_nodes[net.first_node + k])]);
-    }
-  }
-  if (index + 1 < count && pin_symbols_read_) {
-    const Net& net = nets[static_cast<size_t>(net_order_[index + 1])];
-    for (uint32_t k = 0; k < net.node_count && k < kFetchNodesOfNet; ++k) {
-      const Pin& pin = design_.pins[static_cast<size_t>(design_.net_nodes[net.first_node + k])];
-      __builtin_prefetch(pin.number.data());
-      __builtin_prefetch(pin.name.data());
-      if (pin.part != kNone) __builtin_prefetch(&design_.parts[static_cast<size_t>(pin.part)]);
-    }
-  }
 }
 
 int32_t Session::FirstNetPin() {
@@ -337,7 +247,7 @@ int32_t Session::FirstNetPin() {
   }
   pin_ = design_.net_nodes[net.first_node];
   part_ = design_.pins[static_cast<size_t>(pin_)].part;
-  FetchNetNodesAhead(net.first_node);
+  FetchNetNodesAhead(design_, net.first_node, pin_symbols_read_);
   pin_symbols_read_ = false;
   return 1;
 }
@@ -352,7 +262,7 @@ int32_t Session::NextNetPin() {
   ++net_pin_position_;
   pin_ = design_.net_nodes[net.first_node + net_pin_position_];
   part_ = design_.pins[static_cast<size_t>(pin_)].part;
-  FetchNetNodesAhead(net.first_node + net_pin_position_);
+  FetchNetNodesAhead(design_, net.first_node + net_pin_position_, pin_symbols_read_);
   pin_symbols_read_ = false;
   return 1;
 }
@@ -398,7 +308,7 @@ void Session::SelectPartPin(uint32_t position) {
     pin_ = net_ = kNone;
     return;
   }
-  FetchPartPinsAhead(part.first_pin + position);
+  FetchPartPinsAhead(design_, part.first_pin + position);
   pin_ = design_.part_pins[part.first_pin + position];
   net_ = design_.pins[static_cast<size_t>(pin_)].net;
 }
@@ -407,7 +317,7 @@ void Session::EnterPart(Id part) {
   part_walk_ = part;
   part_ = part;
   walk_ = Walk::kPart;
-  FetchPartAhead(static_cast<size_t>(part));
+  FetchPartAhead(design_, static_cast<size_t>(part));
   SelectPartPin(0);
 }
 

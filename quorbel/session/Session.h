@@ -87,14 +87,6 @@ class Session {
   /// Makes `part` current with its first pin and that pin's net.
   void EnterPart(Id part);
   void SelectPartPin(uint32_t position);
-  /// Asks the memory for what the rows after net node `node` and part pin `entry` will read.
-  /// The texts of the pins and parts on a net are asked for only while the rows read them.
-  void FetchNetNodesAhead(size_t node) const;
-  void FetchPartPinsAhead(size_t entry) const;
-  /// The same for the part after `part` in the part walk.
-  void FetchPartAhead(size_t part) const;
-  /// The same for the nets after the one at `index` in the walk's order.
-  void FetchNetsAhead(size_t index) const;
 
   SessionLog log_;
   NetlistStream output_;
