@@ -73,8 +73,8 @@ struct Pin {
   uint8_t type = kPinTypeUnmapped;  ///< standard symbol 9
 };
 
-/// Title-block texts, standard symbols 25 to 33.
-inline constexpr int kFirstTitleSymbol = 25;
+/// Title-block texts, standard symbols 25 to 33: source, date, rev, title, company and comments
+/// 1 to 4.
 inline constexpr int kTitleSymbolCount = 9;
 
 /// A circuit design as the library walks it. Texts are free of control characters.

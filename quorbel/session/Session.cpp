@@ -21,6 +21,9 @@ namespace quorbel {
 
 namespace {
 
+// The design keeps the title block in the order of its symbols.
+static_assert(QUORBEL_SYMBOL_TITLE_COMMENT_4 - QUORBEL_SYMBOL_TITLE_SOURCE + 1 == kTitleSymbolCount);
+
 constexpr std::string_view kFifteenSpaces = "               ";
 constexpr std::string_view kPinTypeTexts[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8"};
 
@@ -388,23 +391,24 @@ std::string_view Session::OtherSymbol(int32_t index) {
   const Part* part = part_ != kNone ? &design_.parts[static_cast<size_t>(part_)] : nullptr;
   const Pin* pin = pin_ != kNone ? &design_.pins[static_cast<size_t>(pin_)] : nullptr;
   switch (index) {
-    case 2: return net ? std::string_view(&net->kind, 1) : std::string_view();
-    case 8:
+    case QUORBEL_SYMBOL_NET_NAME_KIND:
+      return net ? std::string_view(&net->kind, 1) : std::string_view();
+    case QUORBEL_SYMBOL_FOOTPRINT:
       pin_symbols_read_ = true;
       return part ? part->footprint : std::string_view();
-    case 9:
+    case QUORBEL_SYMBOL_PIN_TYPE:
       pin_symbols_read_ = true;
       return pin && pin->type < std::size(kPinTypeTexts) ? kPinTypeTexts[pin->type]
                                                          : std::string_view();
-    case 10:
+    case QUORBEL_SYMBOL_NODE_NUMBER:
       if (!net) return {};
       return std::string_view(number_text_, FormatNumber(net->code, number_width_, number_text_));
-    case 11:
+    case QUORBEL_SYMBOL_TIME_STAMP:
       pin_symbols_read_ = true;
       return part ? part->timestamp : std::string_view();
     default:
-      if (index >= kFirstTitleSymbol && index < kFirstTitleSymbol + kTitleSymbolCount) {
-        return design_.title[static_cast<size_t>(index - kFirstTitleSymbol)];
+      if (index >= QUORBEL_SYMBOL_TITLE_SOURCE && index <= QUORBEL_SYMBOL_TITLE_COMMENT_4) {
+        return design_.title[static_cast<size_t>(index - QUORBEL_SYMBOL_TITLE_SOURCE)];
       }
       return {};
   }
@@ -413,12 +417,13 @@ std::string_view Session::OtherSymbol(int32_t index) {
 int32_t Session::GetStandardSymbol(int32_t index) const {
   if (!open_) return 0;
   switch (index) {
-    case 2:
+    case QUORBEL_SYMBOL_NET_NAME_KIND:
       return net_ != kNone
                  ? static_cast<unsigned char>(design_.nets[static_cast<size_t>(net_)].kind)
                  : 0;
-    case 9: return pin_ != kNone ? design_.pins[static_cast<size_t>(pin_)].type : 0;
-    case 10:
+    case QUORBEL_SYMBOL_PIN_TYPE:
+      return pin_ != kNone ? design_.pins[static_cast<size_t>(pin_)].type : 0;
+    case QUORBEL_SYMBOL_NODE_NUMBER:
       if (net_ == kNone) return 0;
       return static_cast<int32_t>(std::clamp<int64_t>(design_.nets[static_cast<size_t>(net_)].code,
                                                       INT32_MIN, INT32_MAX));

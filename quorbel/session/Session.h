@@ -16,6 +16,7 @@
 #include "NetlistStream.h"
 #include "SessionLog.h"
 #include "SymbolText.h"
+#include "quorbel_symbols.h"
 
 namespace quorbel {
 
@@ -138,19 +139,19 @@ class Session {
 inline std::string_view Session::Symbol(int32_t index) {
   if (!open_) return {};
   switch (index) {
-    case 0:
+    case QUORBEL_SYMBOL_NET_NAME:
       return net_ != kNone ? design_.nets[static_cast<size_t>(net_)].name : std::string_view();
-    case 3:
+    case QUORBEL_SYMBOL_REFERENCE:
       pin_symbols_read_ = true;
       return part_ != kNone ? design_.parts[static_cast<size_t>(part_)].reference
                             : std::string_view();
-    case 4:
+    case QUORBEL_SYMBOL_PIN_NUMBER:
       pin_symbols_read_ = true;
       return pin_ != kNone ? design_.pins[static_cast<size_t>(pin_)].number : std::string_view();
-    case 5:
+    case QUORBEL_SYMBOL_PIN_NAME:
       pin_symbols_read_ = true;
       return pin_ != kNone ? design_.pins[static_cast<size_t>(pin_)].name : std::string_view();
-    case 7:
+    case QUORBEL_SYMBOL_VALUE:
       pin_symbols_read_ = true;
       return part_ != kNone ? design_.parts[static_cast<size_t>(part_)].value : std::string_view();
     default: return OtherSymbol(index);
