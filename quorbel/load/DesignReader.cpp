@@ -168,11 +168,19 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
   }
   if (first >= head.size()) return Failure(path, "the file is empty");
   struct stat info {};
-  if (::fstat(file.fd(), &info) == 0 && info.st_size > 0) {
-    builder.ExpectFileSize(static_cast<size_t>(info.st_size));
-  }
+  const bool sized = ::fstat(file.fd(), &info) == 0 && info.st_size > 0;
   const bool threads = S_ISREG(info.st_mode) && UsableCores() > 1;
   const bool read_ahead = threads && info.st_size >= kReadAheadFrom;
+
+  // Blanks before the root are left to the ordinary reading, which tells whether they may be.
+  // The split reading builds into a builder of its own; where it gives up, `builder` is as it
+  // was, and the ordinary reading below starts from the start of the file.
+  if (head[first] == '<' && threads && info.st_size >= kSplitFrom && first == bom &&
+      CanReadXmlInParallel(std::string_view(head).substr(first)) &&
+      ReadXmlInParallel(file.fd(), static_cast<size_t>(info.st_size), path, builder)) {
+    return {};
+  }
+  if (sized) builder.ExpectFileSize(static_cast<size_t>(info.st_size));
 
   if (head[first] == '(') {
     StreamedText text(file);
@@ -190,14 +198,6 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
   }
 
   if (head[first] == '<') {
-    // Blanks before the root are left to the ordinary reading, which tells whether they may be.
-    if (threads && info.st_size >= kSplitFrom && first == bom &&
-        CanReadXmlInParallel(std::string_view(head).substr(first))) {
-      if (ReadXmlInParallel(file.fd(), static_cast<size_t>(info.st_size), path, builder)) {
-        return {};
-      }
-      builder.ExpectFileSize(static_cast<size_t>(info.st_size));
-    }
     auto read = [&](DesignSink& sink) {
       XmlReader reader(path, sink);
       if (!reader.Parse(head, false)) return reader.error();
