@@ -308,9 +308,10 @@ struct DesignBuilder::State {
             Store(sheet.comments[1]), Store(sheet.comments[2]), Store(sheet.comments[3])};
   }
 
-  // A node waits in `pending` for a few more nodes to arrive before its pin is looked up, so
-  // that the fetch of its slot, started when it arrived, has had time to complete. Nodes leave
-  // in the order they came, so pins and net nodes are numbered as without the wait.
+  // A node waits in `pending`, a ring buffer, for a few more nodes to arrive before its pin is
+  // looked up, so that the prefetch of its slot, started when it arrived, has had time to
+  // complete. Nodes leave in the order they came, so pins and net nodes are numbered as without
+  // the wait.
   struct PendingNode {
     uint64_t hash;
     Id ref;
@@ -488,7 +489,7 @@ void DesignBuilder::AddNodes(const NodeRecord* nodes, size_t count) {
   State& s = *state_;
   if (s.current_net == kNone) return;
   // The tables are far larger than the cache in a large design, so each lookup waits for
-  // memory. A group of nodes goes through in stages, each stage fetching the slots that the
+  // memory. A group of nodes goes through in stages, each stage prefetching the slots that the
   // next one needs for all nodes of the group, so that those waits overlap.
   constexpr size_t kGroup = 16;
   struct Lookup {
