@@ -121,8 +121,12 @@ uint64_t HashShortText(std::string_view text) {
   return packed != kLongText ? packed : HashText(text);
 }
 
+/// The hash of a text for an IdTable.
+uint64_t TableHash(std::string_view text) { return MixHash(HashText(text)); }
+
+/// The hash of a number and a text for an IdTable.
 uint64_t HashPair(uint64_t first, std::string_view second) {
-  return MixHash(first) ^ HashShortText(second);
+  return MixHash(MixHash(first) ^ HashShortText(second));
 }
 
 /// Ids and the offsets in Design are 32 bits wide; a design beyond them cannot be walked, so it
@@ -265,7 +269,7 @@ struct DesignBuilder::State {
   }
 
   static uint64_t ReferenceHash(std::string_view text, uint64_t packed) {
-    return packed != kLongText ? packed : HashText(text);
+    return MixHash(packed != kLongText ? packed : HashText(text));
   }
 
   Id InternReference(std::string_view raw) {
@@ -576,7 +580,7 @@ std::vector<Id> DesignBuilder::State::ResolveLibParts() const {
     if (by_lib_and_part.Find(pair_hash, same_pair) == kNone) {
       by_lib_and_part.Insert(pair_hash, {.id = id});
     }
-    const uint64_t part_hash = HashText(lib_part.part);
+    const uint64_t part_hash = TableHash(lib_part.part);
     const auto same_part = [&](const IdSlot& other) {
       return lib_parts[static_cast<size_t>(other.id)].part == lib_part.part;
     };
@@ -586,7 +590,7 @@ std::vector<Id> DesignBuilder::State::ResolveLibParts() const {
   IdTable<> by_alias;
   for (size_t i = 0; i < aliases.size(); ++i) {
     const std::string_view alias = aliases[i].first;
-    const uint64_t hash = HashText(alias);
+    const uint64_t hash = TableHash(alias);
     const auto same = [&](const IdSlot& other) {
       return aliases[static_cast<size_t>(other.id)].first == alias;
     };
@@ -603,12 +607,12 @@ std::vector<Id> DesignBuilder::State::ResolveLibParts() const {
       return o.lib == lib && o.part == name;
     });
     if (found == kNone) {
-      found = by_part.Find(HashText(name), [&](const IdSlot& slot) {
+      found = by_part.Find(TableHash(name), [&](const IdSlot& slot) {
         return lib_parts[static_cast<size_t>(slot.id)].part == name;
       });
     }
     if (found == kNone) {
-      const Id alias = by_alias.Find(HashText(name), [&](const IdSlot& slot) {
+      const Id alias = by_alias.Find(TableHash(name), [&](const IdSlot& slot) {
         return aliases[static_cast<size_t>(slot.id)].first == name;
       });
       if (alias != kNone) found = aliases[static_cast<size_t>(alias)].second;

@@ -9,7 +9,7 @@
 namespace quorbel {
 
 /// The finalizer of splitmix64: every bit of `x` reaches every bit of the result, so that keys
-/// alike in their low bits still spread over a table.
+/// alike in their low bits still spread over an IdTable.
 inline uint64_t MixHash(uint64_t x) {
   x ^= x >> 30;
   x *= 0xbf58476d1ce4e5b9ULL;
@@ -38,13 +38,16 @@ struct KeyedIdSlot {
 /// 32 bits of hash (and in a KeyedIdSlot one word of the key), which is what lets ten million
 /// pins be looked up without a node per entry. The table is kept at most 70 % full, doubles from
 /// `kFirstSlots` slots as it fills, and lives in one MappedArray. Ids are never removed.
+///
+/// A hash is taken as it is given: its low 32 bits place the id and tell keys apart, so they
+/// must be well spread, as MixHash makes them. The caller mixes once per key, where a lookup may
+/// use the hash three times (Prefetch, Find, Insert).
 template <class Slot = IdSlot, size_t kFirstSlots = 16>
 class IdTable {
   static_assert((kFirstSlots & (kFirstSlots - 1)) == 0, "slot counts are powers of two");
 
  public:
-  /// The id of the first slot under `hash` for which `match(slot)` holds, or kNone. `hash` need
-  /// not be well spread: the table mixes it.
+  /// The id of the first slot under `hash` for which `match(slot)` holds, or kNone.
   template <class Match>
   Id Find(uint64_t hash, Match&& match) const {
     if (slots_.empty()) return kNone;
@@ -82,7 +85,7 @@ class IdTable {
   size_t size() const { return count_; }
 
  private:
-  static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(MixHash(hash)); }
+  static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(hash); }
 
   void Place(const Slot& slot) {
     const size_t mask = slots_.size() - 1;
@@ -91,7 +94,8 @@ class IdTable {
     slots_[at] = slot;
   }
 
-  void Grow() {
+  // Out of line, so that Insert, which every new id goes through, stays small enough to inline.
+  [[gnu::noinline]] void Grow() {
     MappedArray<Slot> old = std::move(slots_);
     slots_ = MappedArray<Slot>(old.empty() ? kFirstSlots : old.size() * 2);
     for (const Slot& slot : old) {

@@ -16,7 +16,7 @@ TEST(IdTableTest, FindsEveryIdByItsKeyAsItGrows) {
   struct Case {
     const char* why;
     size_t count;
-    uint64_t hashes;  // keys share hash (key % hashes); 0: every key its own
+    uint64_t hashes;  // keys share hash (key % hashes); 0: every key its own, well spread
     size_t reserve;
   };
   const Case cases[] = {
@@ -31,7 +31,9 @@ TEST(IdTableTest, FindsEveryIdByItsKeyAsItGrows) {
     // Keys are the ids' places in `keys`, spaced so that absent keys lie between them.
     std::vector<uint64_t> keys;
     for (size_t i = 0; i < c.count; ++i) keys.push_back(3 * i + 1);
-    const auto hash_of = [&c](uint64_t key) { return c.hashes == 0 ? key : key % c.hashes; };
+    const auto hash_of = [&c](uint64_t key) {
+      return c.hashes == 0 ? MixHash(key) : key % c.hashes;
+    };
     IdTable<> table;
     table.Reserve(c.reserve);
     for (size_t i = 0; i < c.count; ++i) {

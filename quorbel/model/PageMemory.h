@@ -96,6 +96,7 @@ class Prefault {
 /// Maps `bytes` of zeroed memory, a whole number of pages; throws std::bad_alloc when the
 /// system refuses.
 void* MapPages(size_t bytes);
+/// Gives back what MapPages mapped.
 void UnmapPages(void* pages, size_t bytes) noexcept;
 
 /// A fixed-size array of default `T`s in a mapping of its own, for storage that is reached at

@@ -39,7 +39,8 @@ class DesignRecording final : public DesignSink {
   void Put(Call call);
   void Put(std::string_view text);
   void Append(const void* bytes, size_t count);
-  void Grow(size_t count);
+  // Out of line, so that Append, which every text goes through, stays small enough to inline.
+  [[gnu::noinline]] void Grow(size_t count);
 
   // Mapped memory rather than the heap: a recording lives on another thread than the one that
   // made it, and goes back to the system whole once it is replayed.
