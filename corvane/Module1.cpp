@@ -3,28 +3,12 @@
 #include <cstdint>
 
 #include "Declarations.h"
+#include "quorbel_symbols.h"
 
 namespace corvane {
 namespace {
 
 using namespace quorbel;
-
-// Standard symbols the wire list reads.
-constexpr int32_t kNetName = 0;
-constexpr int32_t kNetNameKind = 2;
-constexpr int32_t kReference = 3;
-constexpr int32_t kPinNumber = 4;
-constexpr int32_t kPinName = 5;
-constexpr int32_t kValue = 7;
-constexpr int32_t kSecondText = 8;
-constexpr int32_t kPinType = 9;
-constexpr int32_t kNodeNumber = 10;
-constexpr int32_t kTitleSource = 25;
-constexpr int32_t kTitleDate = 26;
-constexpr int32_t kTitleRevision = 27;
-constexpr int32_t kTitleName = 28;
-constexpr int32_t kTitleCompany = 29;
-constexpr int32_t kTitleLastComment = 33;
 
 // Column widths.
 constexpr int32_t kTitleWidth = 46;
@@ -97,10 +81,11 @@ void BeginNetlist() {
   EndLine();
 
   SymbolBuffer buffer;
-  WriteTitleLine(buffer, kTitleName, "Revised: ", kTitleDate);
-  WriteTitleLine(buffer, kTitleSource, "Revision: ", kTitleRevision);
+  WriteTitleLine(buffer, QUORBEL_SYMBOL_TITLE_NAME, "Revised: ", QUORBEL_SYMBOL_TITLE_DATE);
+  WriteTitleLine(buffer, QUORBEL_SYMBOL_TITLE_SOURCE, "Revision: ", QUORBEL_SYMBOL_TITLE_REVISION);
   // The remaining title texts have no column to fit, so they go out whole.
-  for (int32_t symbol = kTitleCompany; symbol <= kTitleLastComment; ++symbol) {
+  for (int32_t symbol = QUORBEL_SYMBOL_TITLE_COMPANY; symbol <= QUORBEL_SYMBOL_TITLE_COMMENT_4;
+       ++symbol) {
     WriteSymbol(kNetlistStream, symbol);
     EndLine();
   }
@@ -122,20 +107,20 @@ void AfterHeader() {
     EndLine();
     if (LoadInstance() == 0) break;
 
-    CopyFitted(kValue, value, kValueWidth, kNameTooLong);
+    CopyFitted(QUORBEL_SYMBOL_VALUE, value, kValueWidth, kNameTooLong);
     Write(value);
     Write(" ");
 
-    CopyFitted(kReference, reference, kReferenceWidth, kReferenceTooLong);
+    CopyFitted(QUORBEL_SYMBOL_REFERENCE, reference, kReferenceWidth, kReferenceTooLong);
     Write(reference);
     Write(" ");
 
     // The third column is never cut: a non-empty text goes out whole through the library even
     // when it is longer than a buffer holds. Without one the row repeats the fitted value,
     // trailing spaces and all.
-    CopySymbol(kSecondText, second_text);
+    CopySymbol(QUORBEL_SYMBOL_FOOTPRINT, second_text);
     if (CLen(second_text) > 0) {
-      WriteSymbol(kNetlistStream, kSecondText);
+      WriteSymbol(kNetlistStream, QUORBEL_SYMBOL_FOOTPRINT);
     } else {
       Write(value);
     }
@@ -155,19 +140,19 @@ void AfterHeader() {
 
 void BeginNet() {
   Write("[");
-  WriteSymbol(kNetlistStream, kNodeNumber);
+  WriteSymbol(kNetlistStream, QUORBEL_SYMBOL_NODE_NUMBER);
   Write("] ");
 
-  const int32_t kind = GetStandardSymbol(kNetNameKind);
+  const int32_t kind = GetStandardSymbol(QUORBEL_SYMBOL_NET_NAME_KIND);
   if (kind == 'L') {
-    WriteSymbol(kNetlistStream, kNetName);
+    WriteSymbol(kNetlistStream, QUORBEL_SYMBOL_NET_NAME);
     SetNumberWidth(kNumberWidth);
   } else if (kind == 'P' || kind == 'S') {
-    WriteSymbol(kNetlistStream, kNetName);
+    WriteSymbol(kNetlistStream, QUORBEL_SYMBOL_NET_NAME);
   } else if (kind == 'N' || kind == 'U') {
     // A net without a name of its own is known by its node number.
     Write("X");
-    WriteSymbol(kNetlistStream, kNodeNumber);
+    WriteSymbol(kNetlistStream, QUORBEL_SYMBOL_NODE_NUMBER);
   }
   EndLine();
 }
@@ -180,31 +165,31 @@ void NetPin() {
   Write("        ");
 
   // The component list has already warned about a reference that is too long.
-  CopySymbol(kReference, reference);
+  CopySymbol(QUORBEL_SYMBOL_REFERENCE, reference);
   PadSpaces(reference, kReferenceWidth);
   Write(reference);
   Write("       ");
 
-  CopySymbol(kPinNumber, pin_number);
+  CopySymbol(QUORBEL_SYMBOL_PIN_NUMBER, pin_number);
   // Grid-array pins (A1, BC12) can be left out; a pin number of digits only is always written.
   const bool omitted = OmitGridArrayPinNumbers && SymbolInCharSet(pin_number) == 0;
   if (omitted) {
     Write("        ");
   } else {
     PadSpaces(pin_number, kPinNumberWidth);
-    if (SymbolLength(kPinNumber) > kPinNumberWidth) {
-      WarnTruncated(kNameTooLong, kPinNumber, pin_number);
+    if (SymbolLength(QUORBEL_SYMBOL_PIN_NUMBER) > kPinNumberWidth) {
+      WarnTruncated(kNameTooLong, QUORBEL_SYMBOL_PIN_NUMBER, pin_number);
     }
     Write(pin_number);
     Write(" ");
   }
 
-  CopyFitted(kPinName, pin_name, kPinNameWidth, kNameTooLong);
+  CopyFitted(QUORBEL_SYMBOL_PIN_NAME, pin_name, kPinNameWidth, kNameTooLong);
   Write(pin_name);
   Write(" ");
 
-  WriteMap(kNetlistStream, GetStandardSymbol(kPinType));
-  WriteSymbol(kNetlistStream, kValue);
+  WriteMap(kNetlistStream, GetStandardSymbol(QUORBEL_SYMBOL_PIN_TYPE));
+  WriteSymbol(kNetlistStream, QUORBEL_SYMBOL_VALUE);
   EndLine();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Declarations.h"
+#include "quorbel_symbols.h"
 
 namespace dravel {
 namespace {
@@ -62,7 +63,7 @@ void WriteNetDesignation() {
       break;
     case kKindNoName:
       WriteString(kNetlistStream, "X");
-      WriteSymbol(kNetlistStream, 10);
+      WriteSymbol(kNetlistStream, QUORBEL_SYMBOL_NODE_NUMBER);
       break;
     case kKindUnconnected:
       WriteString(kNetlistStream, "?");
@@ -84,9 +85,9 @@ void WriteGapRows(int32_t previous_pin_value) {
   const int64_t missing = pin_value - first_missing;
   if (missing > kMaxGapRows) {
     WriteString(kSessionLog, "WARNING: Pin number ");
-    WriteSymbol(kSessionLog, 4);
+    WriteSymbol(kSessionLog, QUORBEL_SYMBOL_PIN_NUMBER);
     WriteString(kSessionLog, " of part ");
-    WriteSymbol(kSessionLog, 3);
+    WriteSymbol(kSessionLog, QUORBEL_SYMBOL_REFERENCE);
     WriteString(kSessionLog, " leaves a gap of ");
     WriteString(kSessionLog, std::to_string(missing).c_str());
     WriteString(kSessionLog, " pins; no placeholders written");
@@ -108,18 +109,18 @@ void WriteGapRows(int32_t previous_pin_value) {
 
 void WritePartLine() {
   SymbolBuffer reference;
-  CopySymbol(3, reference);
+  CopySymbol(QUORBEL_SYMBOL_REFERENCE, reference);
   LoadFieldString(reference);
 
   SymbolBuffer time_stamp, second_text, value, part_reference;
   WriteString(kNetlistStream, " ( ");
-  CopySymbol(11, time_stamp);
+  CopySymbol(QUORBEL_SYMBOL_TIME_STAMP, time_stamp);
   WriteString(kNetlistStream, time_stamp);
   WriteString(kNetlistStream, " ");
-  CopySymbol(8, second_text);
-  CopySymbol(7, value);
-  CopySymbol(3, part_reference);
-  WriteString(kNetlistStream, SymbolLength(8) >= 1 ? second_text : value);
+  CopySymbol(QUORBEL_SYMBOL_FOOTPRINT, second_text);
+  CopySymbol(QUORBEL_SYMBOL_VALUE, value);
+  CopySymbol(QUORBEL_SYMBOL_REFERENCE, part_reference);
+  WriteString(kNetlistStream, SymbolLength(QUORBEL_SYMBOL_FOOTPRINT) >= 1 ? second_text : value);
   WriteString(kNetlistStream, " ");
   WriteString(kNetlistStream, part_reference);
   WriteString(kNetlistStream, " ");
@@ -136,7 +137,7 @@ void WritePinRows() {
     previous_pin_value = pin_value;
     LoadNetName();
     WriteString(kNetlistStream, "  ( ");
-    CopySymbol(4, pin_number_buffer);
+    CopySymbol(QUORBEL_SYMBOL_PIN_NUMBER, pin_number_buffer);
     WriteString(kNetlistStream, pin_number_buffer);
     WriteString(kNetlistStream, " ");
     WriteNetDesignation();
@@ -151,9 +152,11 @@ void BeginNetlist() {
 
   WriteLine(kNetlistStream, "( { Ravik/Dravel Netlist Format");
   SymbolBuffer buffer;
-  WriteFittedHeaderLine(buffer, 28, "Revised: ", 26);
-  WriteFittedHeaderLine(buffer, 25, "Revision: ", 27);
-  for (int32_t symbol = 29; symbol <= 33; ++symbol) {
+  WriteFittedHeaderLine(buffer, QUORBEL_SYMBOL_TITLE_NAME, "Revised: ", QUORBEL_SYMBOL_TITLE_DATE);
+  WriteFittedHeaderLine(buffer, QUORBEL_SYMBOL_TITLE_SOURCE, "Revision: ",
+                        QUORBEL_SYMBOL_TITLE_REVISION);
+  for (int32_t symbol = QUORBEL_SYMBOL_TITLE_COMPANY; symbol <= QUORBEL_SYMBOL_TITLE_COMMENT_4;
+       ++symbol) {
     WriteSymbol(kNetlistStream, symbol);
     WriteCrLf(kNetlistStream);
   }
@@ -167,8 +170,8 @@ void BeginNetlist() {
 void EmptyHook() {}
 
 void LoadNetName() {
-  CopySymbol(0, net_name_buffer);
-  net_name_kind = GetStandardSymbol(2);
+  CopySymbol(QUORBEL_SYMBOL_NET_NAME, net_name_buffer);
+  net_name_kind = GetStandardSymbol(QUORBEL_SYMBOL_NET_NAME_KIND);
   name_legality = SymbolInCharSet(net_name_buffer);
   if (name_legality != 1) net_name_kind = kKindNoName;
 }
@@ -179,7 +182,7 @@ void CheckNetName() {
   WriteString(kSessionLog, "WARNING: Name contains illegal characters '");
   WriteString(kSessionLog, net_name_buffer);
   WriteString(kSessionLog, "', changed to X");
-  WriteSymbol(kSessionLog, 10);
+  WriteSymbol(kSessionLog, QUORBEL_SYMBOL_NODE_NUMBER);
   WriteCrLf(kSessionLog);
   ReportSeverity(99, "W");
 }
@@ -187,9 +190,9 @@ void CheckNetName() {
 void ParsePinNumber() {
   SetCharSet("0123456789");
   pin_value = 0;
-  CopySymbol(4, pin_number_buffer);
+  CopySymbol(QUORBEL_SYMBOL_PIN_NUMBER, pin_number_buffer);
   if (SymbolInCharSet(pin_number_buffer) == 1) {
-    const int32_t length = SymbolLength(4);
+    const int32_t length = SymbolLength(QUORBEL_SYMBOL_PIN_NUMBER);
     // A number above the library's integers, or one longer than the buffer holds (whose
     // characters beyond it read as no digit), has no pin value.
     int64_t value = 0;
@@ -214,7 +217,7 @@ void WritePartList() {
     do {
       // The library names every net, so a part that became current with its first pin current
       // shows a net name; a part without pins shows none and gets no pin rows.
-      const bool has_pin = SymbolLength(0) > 0;
+      const bool has_pin = SymbolLength(QUORBEL_SYMBOL_NET_NAME) > 0;
       WritePartLine();
       if (has_pin) WritePinRows();
       WriteLine(kNetlistStream, " )");

@@ -11,6 +11,8 @@
 
 #include <stdint.h>
 
+#include "quorbel_symbols.h"
+
 #if defined(QUORBEL_BUILDING)
 #define QUORBEL_API __attribute__((visibility("default")))
 #else
@@ -44,7 +46,8 @@ QUORBEL_API int32_t SetFirst(const char* what);
 QUORBEL_API int32_t SetNext(const char* what);
 /// Makes the part whose reference is in `buffer` current. 0: found.
 QUORBEL_API int32_t LoadFieldString(const char* buffer);
-/// Copies standard symbol `index` (0 to 33) into `buffer`, cut to 255 characters. Its length.
+/// Copies standard symbol `index` (0 to 33, see quorbel_symbol) into `buffer`, cut to 255
+/// characters. Its length.
 QUORBEL_API int32_t CopySymbol(int32_t index, char* buffer);
 /// The whole length of standard symbol `index`, which may exceed 255.
 QUORBEL_API int32_t SymbolLength(int32_t index);

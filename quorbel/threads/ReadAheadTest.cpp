@@ -39,7 +39,8 @@ std::string ReadText(const std::string& text, size_t batch_bytes) {
 // the error is the same as when the caller's thread reads the file itself.
 TEST(ReadAheadTest, HandsOverEverythingInFileOrder) {
   std::vector<std::string> texts;
-  for (const auto& folder : {QUORBEL_TESTDATA_DIR, KICAD_FIXTURES_DIR}) {
+  for (const auto& folder :
+       {QUORBEL_TESTDATA_DIR, QUORBEL_SESSION_TESTDATA_DIR, KICAD_FIXTURES_DIR}) {
     if (!std::filesystem::is_directory(folder)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       if (entry.path().extension() == ".net") texts.push_back(ReadWholeFile(entry.path()));

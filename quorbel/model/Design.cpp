@@ -1,14 +1,12 @@
 #include "Design.h"
 
-#include <sys/mman.h>
-
 #include <cstring>
 #include <new>
 
 namespace quorbel {
 namespace {
 
-constexpr std::align_val_t kBlockAlignment{size_t{2} << 20};
+constexpr std::align_val_t kBlockAlignment{kHugePageSize};
 
 char* NewBlock(size_t size) { return static_cast<char*>(::operator new[](size, kBlockAlignment)); }
 
@@ -34,7 +32,7 @@ std::string_view StringArena::Store(std::string_view text) {
     // Small designs fit in the first block and keep small pages, so that they do not take a
     // whole huge page for a few kilobytes of text; from the second block on, texts are reached
     // at random across megabytes, and a TLB miss on each would cost more than the page.
-    if (!blocks_.empty()) ::madvise(block.get(), kBlockSize, MADV_HUGEPAGE);  // a hint only
+    if (!blocks_.empty()) AdviseHugePagesWithin(block.get(), kBlockSize);
     blocks_.push_back(std::move(block));
     used_ = 0;
   }

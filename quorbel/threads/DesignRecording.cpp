@@ -1,7 +1,5 @@
 #include "DesignRecording.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -59,26 +57,15 @@ class Cursor {
 
 }  // namespace
 
-DesignRecording::~DesignRecording() {
-  if (data_ != nullptr) ::munmap(data_, capacity_);
-}
-
 void DesignRecording::Grow(size_t count) {
-  constexpr size_t kPage = 4096;
-  size_t capacity = std::max(size_ + count, std::max(capacity_ * 2, size_t{64} * 1024));
-  capacity = (capacity + kPage - 1) / kPage * kPage;
-  void* memory = data_ == nullptr ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                                  : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
-  if (memory == MAP_FAILED) throw std::bad_alloc();
-  data_ = static_cast<char*>(memory);
-  capacity_ = capacity;
+  const size_t capacity = std::max(buffer_.capacity() * 2, size_t{64} * 1024);
+  if (!buffer_.Resize(std::max(size_ + count, capacity))) throw std::bad_alloc();
 }
 
 void DesignRecording::Append(const void* bytes, size_t count) {
   if (count == 0) return;  // an empty view may have no data at all
-  if (capacity_ - size_ < count) Grow(count);
-  std::memcpy(data_ + size_, bytes, count);
+  if (buffer_.capacity() - size_ < count) Grow(count);
+  std::memcpy(buffer_.data() + size_, bytes, count);
   size_ += count;
 }
 
@@ -151,7 +138,7 @@ void DesignRecording::AddNodes(const NodeRecord* nodes, size_t count) {
 }
 
 void DesignRecording::ReplayInto(DesignSink& sink) const {
-  Cursor cursor(std::string_view(data_, size_));
+  Cursor cursor(std::string_view(buffer_.data(), size_));
   // Enough for the builder to overlap its lookups, few enough to stay in the cache.
   constexpr size_t kNodesAtOnce = 4096;
   std::vector<NodeRecord> nodes;

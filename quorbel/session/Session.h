@@ -15,11 +15,10 @@
 #include "Design.h"
 #include "NetlistStream.h"
 #include "SessionLog.h"
+#include "SymbolText.h"
+#include "quorbel_symbols.h"
 
 namespace quorbel {
-
-/// A symbol buffer holds this many characters and a NUL; no buffer is read or written past it.
-inline constexpr size_t kSymbolBufferText = 255;
 
 /// One netlisting session over one design: the design, the two streams and the state of every
 /// traversal, with one method for each operation of the C interface and the same results.
@@ -89,14 +88,6 @@ class Session {
   /// Makes `part` current with its first pin and that pin's net.
   void EnterPart(Id part);
   void SelectPartPin(uint32_t position);
-  /// Asks the memory for what the rows after net node `node` and part pin `entry` will read.
-  /// The texts of the pins and parts on a net are asked for only while the rows read them.
-  void FetchNetNodesAhead(size_t node) const;
-  void FetchPartPinsAhead(size_t entry) const;
-  /// The same for the part after `part` in the part walk.
-  void FetchPartAhead(size_t part) const;
-  /// The same for the nets after the one at `index` in the walk's order.
-  void FetchNetsAhead(size_t index) const;
 
   SessionLog log_;
   NetlistStream output_;
@@ -148,19 +139,19 @@ class Session {
 inline std::string_view Session::Symbol(int32_t index) {
   if (!open_) return {};
   switch (index) {
-    case 0:
+    case QUORBEL_SYMBOL_NET_NAME:
       return net_ != kNone ? design_.nets[static_cast<size_t>(net_)].name : std::string_view();
-    case 3:
+    case QUORBEL_SYMBOL_REFERENCE:
       pin_symbols_read_ = true;
       return part_ != kNone ? design_.parts[static_cast<size_t>(part_)].reference
                             : std::string_view();
-    case 4:
+    case QUORBEL_SYMBOL_PIN_NUMBER:
       pin_symbols_read_ = true;
       return pin_ != kNone ? design_.pins[static_cast<size_t>(pin_)].number : std::string_view();
-    case 5:
+    case QUORBEL_SYMBOL_PIN_NAME:
       pin_symbols_read_ = true;
       return pin_ != kNone ? design_.pins[static_cast<size_t>(pin_)].name : std::string_view();
-    case 7:
+    case QUORBEL_SYMBOL_VALUE:
       pin_symbols_read_ = true;
       return part_ != kNone ? design_.parts[static_cast<size_t>(part_)].value : std::string_view();
     default: return OtherSymbol(index);
@@ -213,25 +204,6 @@ inline int32_t Session::WriteCrLf(int32_t stream) {
   return Write(stream, "\r\n") ? 0 : 1;
 }
 
-/// Writes `count` spaces, at most 255, in overlapping moves of up to 16: the columns a row pads
-/// are narrow, and a memset of bounded size becomes a string instruction that costs more.
-inline void FillSpaces(char* out, size_t count) {
-  static constexpr char kSpaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  if (count >= 16) {
-    for (size_t done = 0; done + 16 < count; done += 16) std::memcpy(out + done, kSpaces, 16);
-    std::memcpy(out + count - 16, kSpaces, 16);
-  } else if (count >= 8) {
-    std::memcpy(out, kSpaces, 8);
-    std::memcpy(out + count - 8, kSpaces, 8);
-  } else if (count >= 4) {
-    std::memcpy(out, kSpaces, 4);
-    std::memcpy(out + count - 4, kSpaces, 4);
-  } else if (count > 0) {
-    out[0] = out[count / 2] = out[count - 1] = ' ';
-  }
-}
-
 inline int32_t Session::PadSpaces(char* buffer, int32_t width) {
   const size_t wanted = static_cast<size_t>(std::clamp<int32_t>(width, 0, kSymbolBufferText));
   // Only the first `wanted` characters matter: a longer text is cut at `wanted` anyway.
@@ -250,19 +222,5 @@ inline int32_t Session::GetSymbolChar(int32_t position, const char* buffer) {
   }
   return static_cast<unsigned char>(buffer[position]);
 }
-
-/// A net's place in natural order as far as the start of its name decides it, and the net.
-struct NetSortKey {
-  /// Compared as a whole, a smaller prefix means an earlier name; equal prefixes decide nothing.
-  std::array<uint64_t, 3> prefix;
-  Id net;
-};
-
-/// The sort key of net `net` named `name`.
-NetSortKey MakeNetSortKey(std::string_view name, Id net);
-
-/// `value` with at least `width` digits (taken between 1 and 10), leading zeros after any minus
-/// sign; writes no NUL. The number of characters written into `out`, which holds 32.
-size_t FormatNumber(int64_t value, int width, char* out);
 
 }  // namespace quorbel

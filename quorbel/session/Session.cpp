@@ -1,10 +1,8 @@
 #include "Session.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -15,23 +13,19 @@
 #include "DesignBuilder.h"
 #include "DesignReader.h"
 #include "NaturalOrder.h"
+#include "NetSortKey.h"
+#include "ProjectList.h"
+#include "WalkPrefetch.h"
 
 namespace quorbel {
 
 namespace {
 
-// How many pins ahead the walks ask for a pin's record, and for what the record leads to.
-constexpr size_t kFetchRecordAhead = 4;
-constexpr size_t kFetchLinksAhead = 2;
-// How many of the pins of a net a few nets ahead are asked for.
-constexpr uint32_t kFetchNodesOfNet = 4;
+// The design keeps the title block in the order of its symbols.
+static_assert(QUORBEL_SYMBOL_TITLE_COMMENT_4 - QUORBEL_SYMBOL_TITLE_SOURCE + 1 == kTitleSymbolCount);
 
 constexpr std::string_view kFifteenSpaces = "               ";
 constexpr std::string_view kPinTypeTexts[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8"};
-
-std::string_view BufferText(const char* buffer) {
-  return std::string_view(buffer, strnlen(buffer, kSymbolBufferText));
-}
 
 // Whether `text` is `word`. The part walk names what comes next once per row, so this compares
 // in line, a character at a time, stopping at the first difference without reading beyond it.
@@ -73,147 +67,7 @@ struct FileIdentity {
   }
 };
 
-std::string CurrentFolder() {
-  std::vector<char> path(4096);
-  while (::getcwd(path.data(), path.size()) == nullptr) {
-    if (errno != ERANGE) return {};
-    path.resize(path.size() * 2);
-  }
-  return path.data();
-}
-
-// Reads all of `path`. False with errno set when it cannot; a missing file is an empty one.
-// Whether the project list at `path` has `line` as one of its lines, read a block at a time so
-// that a list of any size takes no more memory than one line of the length sought. `ends_open`
-// tells whether the list ends without a line end. A missing list holds nothing; anything but a
-// regular file is refused, since a device such as /dev/zero would never end.
-bool ProjectListHolds(const std::string& path, std::string_view line, bool& holds,
-                      bool& ends_open) {
-  holds = false;
-  ends_open = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const int saved = S_ISREG(info.st_mode) ? errno : EINVAL;
-    ::close(fd);
-    errno = saved;
-    return false;
-  }
-  std::string current;  // the line read so far, while it can still match
-  bool too_long = false;
-  char block[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return false;
-    }
-    if (got == 0) break;
-    for (std::string_view rest(block, static_cast<size_t>(got)); !rest.empty();) {
-      const size_t end = rest.find('\n');
-      const std::string_view piece = rest.substr(0, end);
-      if (!too_long && current.size() + piece.size() <= line.size() + 1) {
-        current.append(piece);
-      } else {
-        too_long = true;
-      }
-      if (end == std::string_view::npos) break;
-      std::string_view entry = current;
-      if (!entry.empty() && entry.back() == '\r') entry.remove_suffix(1);
-      if (!too_long && entry == line) holds = true;
-      current.clear();
-      too_long = false;
-      rest.remove_prefix(end + 1);
-    }
-    ends_open = block[got - 1] != '\n';
-  }
-  ::close(fd);
-  std::string_view last = current;
-  if (!last.empty() && last.back() == '\r') last.remove_suffix(1);
-  if (!too_long && !current.empty() && last == line) holds = true;
-  return true;
-}
-
-bool AppendToFile(const std::string& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  while (!text.empty()) {
-    const ssize_t done = ::write(fd, text.data(), text.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      const int saved = done < 0 ? errno : EIO;
-      ::close(fd);
-      errno = saved;
-      return false;
-    }
-    text.remove_prefix(static_cast<size_t>(done));
-  }
-  return ::close(fd) == 0 || errno == EINTR;
-}
-
 }  // namespace
-
-NetSortKey MakeNetSortKey(std::string_view name, Id net) {
-  // Natural order is costly on texts spread over a large design, and most net names already
-  // differ within their first two dozen bytes. So each name becomes, once, the start of a byte
-  // string whose plain order is natural order: other bytes stand for themselves, and a digit
-  // run becomes a marker byte for its length without leading zeros, then its digits. The
-  // markers lie among the digits ('0' + length, '9' with the length in eight more bytes for
-  // runs of nine digits or more), so a run meets any other byte as its first digit would.
-  unsigned char bytes[sizeof(NetSortKey::prefix)] = {};
-  size_t used = 0;
-  const auto put = [&bytes, &used](unsigned char byte) {
-    if (used < sizeof bytes) bytes[used++] = byte;
-  };
-  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  for (size_t i = 0; i < name.size() && used < sizeof bytes;) {
-    if (!is_digit(name[i])) {
-      put(static_cast<unsigned char>(name[i++]));
-      continue;
-    }
-    while (i < name.size() && name[i] == '0') ++i;
-    size_t end = i;
-    while (end < name.size() && is_digit(name[end])) ++end;
-    const size_t length = end - i;
-    put(static_cast<unsigned char>('0' + std::min<size_t>(length, 9)));
-    if (length >= 9) {
-      const uint64_t beyond = length - 9;
-      for (int shift = 56; shift >= 0; shift -= 8) put(static_cast<unsigned char>(beyond >> shift));
-    }
-    for (; i < end; ++i) put(static_cast<unsigned char>(name[i]));
-  }
-  // Padding with zero bytes is safe: a name ends only where the other name's next byte is a
-  // text byte or a marker, never a zero byte of a length.
-  NetSortKey key{};
-  for (size_t word = 0; word < key.prefix.size(); ++word) {
-    uint64_t value = 0;
-    for (size_t k = 0; k < 8; ++k) value = value << 8 | bytes[word * 8 + k];
-    key.prefix[word] = value;
-  }
-  key.net = net;
-  return key;
-}
-
-size_t FormatNumber(int64_t value, int width, char* out) {
-  width = std::clamp(width, 1, 10);
-  uint64_t magnitude = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value)
-                                 : static_cast<uint64_t>(value);
-  char digits[20];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  size_t length = 0;
-  if (value < 0) out[length++] = '-';
-  for (int i = count; i < width; ++i) out[length++] = '0';
-  while (count > 0) out[length++] = digits[--count];
-  return length;
-}
 
 Session::Session(int console) : log_(console) {}
 
@@ -381,95 +235,10 @@ int32_t Session::MakeNetCurrent(int32_t index) {
     return 1;
   }
   net_ = net_order_[static_cast<size_t>(index)];
-  if (nets_sorted_) FetchNetsAhead(static_cast<size_t>(index));
+  if (nets_sorted_) {
+    FetchNetsAhead(design_, net_order_, static_cast<size_t>(index), pin_symbols_read_);
+  }
   return 0;
-}
-
-// The walks visit the pins in an order known in advance, the nets' nodes or the parts' pins
-// one after the other, but the records and texts of a large design lie all over memory and
-// each row would wait for them. So each step asks for what the rows a few steps on will
-// read: the pin's record first, then, once that has arrived, its texts and the records it
-// leads to, and last the texts of those.
-// Always inlined: a call to a function that only prefetches looks to the compiler like a call
-// without effect, and it drops the call altogether.
-[[gnu::always_inline]] inline void Session::FetchNetNodesAhead(size_t node) const {
-  const std::vector<Id>& nodes = design_.net_nodes;
-  const std::vector<Pin>& pins = design_.pins;
-  if (node + kFetchRecordAhead < nodes.size()) {
-    __builtin_prefetch(&pins[static_cast<size_t>(nodes[node + kFetchRecordAhead])]);
-  }
-  if (!pin_symbols_read_) return;
-  if (node + kFetchLinksAhead < nodes.size()) {
-    const Pin& pin = pins[static_cast<size_t>(nodes[node + kFetchLinksAhead])];
-    __builtin_prefetch(pin.number.data());
-    __builtin_prefetch(pin.name.data());
-    if (pin.part != kNone) __builtin_prefetch(&design_.parts[static_cast<size_t>(pin.part)]);
-  }
-  if (node + 1 < nodes.size()) {
-    const Pin& pin = pins[static_cast<size_t>(nodes[node + 1])];
-    if (pin.part != kNone) {
-      const Part& part = design_.parts[static_cast<size_t>(pin.part)];
-      __builtin_prefetch(part.reference.data());
-      __builtin_prefetch(part.value.data());
-    }
-  }
-}
-
-[[gnu::always_inline]] inline void Session::FetchPartPinsAhead(size_t entry) const {
-  const std::vector<Id>& entries = design_.part_pins;
-  const std::vector<Pin>& pins = design_.pins;
-  if (entry + kFetchRecordAhead < entries.size()) {
-    __builtin_prefetch(&pins[static_cast<size_t>(entries[entry + kFetchRecordAhead])]);
-  }
-  if (entry + kFetchLinksAhead < entries.size()) {
-    const Pin& pin = pins[static_cast<size_t>(entries[entry + kFetchLinksAhead])];
-    __builtin_prefetch(pin.number.data());
-    if (pin.net != kNone) __builtin_prefetch(&design_.nets[static_cast<size_t>(pin.net)]);
-  }
-  if (entry + 1 < entries.size()) {
-    const Pin& pin = pins[static_cast<size_t>(entries[entry + 1])];
-    if (pin.net != kNone) __builtin_prefetch(design_.nets[static_cast<size_t>(pin.net)].name.data());
-  }
-}
-
-// The part walk reads each part's texts in its first row; they lie elsewhere than the records.
-[[gnu::always_inline]] inline void Session::FetchPartAhead(size_t part) const {
-  const std::vector<Part>& parts = design_.parts;
-  if (part + 1 < parts.size()) {
-    const Part& next = parts[part + 1];
-    __builtin_prefetch(next.reference.data());
-    __builtin_prefetch(next.value.data());
-    __builtin_prefetch(next.footprint.data());
-    __builtin_prefetch(next.timestamp.data());
-  }
-}
-
-// Sorted, the nets are no longer walked in the order of their nodes, so the walk also looks
-// ahead net by net: the net's record, then its list of nodes, then the pins on it, then what
-// those pins lead to, each a step nearer.
-[[gnu::always_inline]] inline void Session::FetchNetsAhead(size_t index) const {
-  const std::vector<Net>& nets = design_.nets;
-  const size_t count = net_order_.size();
-  if (index + 4 < count) __builtin_prefetch(&nets[static_cast<size_t>(net_order_[index + 4])]);
-  if (index + 3 < count) {
-    const Net& net = nets[static_cast<size_t>(net_order_[index + 3])];
-    if (net.node_count != 0) __builtin_prefetch(&design_.net_nodes[net.first_node]);
-  }
-  if (index + 2 < count) {
-    const Net& net = nets[static_cast<size_t>(net_order_[index + 2])];
-    for (uint32_t k = 0; k < net.node_count && k < kFetchNodesOfNet; ++k) {
-      __builtin_prefetch(&design_.pins[static_cast<size_t>(design_.net_nodes[net.first_node + k])]);
-    }
-  }
-  if (index + 1 < count && pin_symbols_read_) {
-    const Net& net = nets[static_cast<size_t>(net_order_[index + 1])];
-    for (uint32_t k = 0; k < net.node_count && k < kFetchNodesOfNet; ++k) {
-      const Pin& pin = design_.pins[static_cast<size_t>(design_.net_nodes[net.first_node + k])];
-      __builtin_prefetch(pin.number.data());
-      __builtin_prefetch(pin.name.data());
-      if (pin.part != kNone) __builtin_prefetch(&design_.parts[static_cast<size_t>(pin.part)]);
-    }
-  }
 }
 
 int32_t Session::FirstNetPin() {
@@ -482,7 +251,7 @@ int32_t Session::FirstNetPin() {
   }
   pin_ = design_.net_nodes[net.first_node];
   part_ = design_.pins[static_cast<size_t>(pin_)].part;
-  FetchNetNodesAhead(net.first_node);
+  FetchNetNodesAhead(design_, net.first_node, pin_symbols_read_);
   pin_symbols_read_ = false;
   return 1;
 }
@@ -497,7 +266,7 @@ int32_t Session::NextNetPin() {
   ++net_pin_position_;
   pin_ = design_.net_nodes[net.first_node + net_pin_position_];
   part_ = design_.pins[static_cast<size_t>(pin_)].part;
-  FetchNetNodesAhead(net.first_node + net_pin_position_);
+  FetchNetNodesAhead(design_, net.first_node + net_pin_position_, pin_symbols_read_);
   pin_symbols_read_ = false;
   return 1;
 }
@@ -543,7 +312,7 @@ void Session::SelectPartPin(uint32_t position) {
     pin_ = net_ = kNone;
     return;
   }
-  FetchPartPinsAhead(part.first_pin + position);
+  FetchPartPinsAhead(design_, part.first_pin + position);
   pin_ = design_.part_pins[part.first_pin + position];
   net_ = design_.pins[static_cast<size_t>(pin_)].net;
 }
@@ -552,7 +321,7 @@ void Session::EnterPart(Id part) {
   part_walk_ = part;
   part_ = part;
   walk_ = Walk::kPart;
-  FetchPartAhead(static_cast<size_t>(part));
+  FetchPartAhead(design_, static_cast<size_t>(part));
   SelectPartPin(0);
 }
 
@@ -623,23 +392,24 @@ std::string_view Session::OtherSymbol(int32_t index) {
   const Part* part = part_ != kNone ? &design_.parts[static_cast<size_t>(part_)] : nullptr;
   const Pin* pin = pin_ != kNone ? &design_.pins[static_cast<size_t>(pin_)] : nullptr;
   switch (index) {
-    case 2: return net ? std::string_view(&net->kind, 1) : std::string_view();
-    case 8:
+    case QUORBEL_SYMBOL_NET_NAME_KIND:
+      return net ? std::string_view(&net->kind, 1) : std::string_view();
+    case QUORBEL_SYMBOL_FOOTPRINT:
       pin_symbols_read_ = true;
       return part ? part->footprint : std::string_view();
-    case 9:
+    case QUORBEL_SYMBOL_PIN_TYPE:
       pin_symbols_read_ = true;
       return pin && pin->type < std::size(kPinTypeTexts) ? kPinTypeTexts[pin->type]
                                                          : std::string_view();
-    case 10:
+    case QUORBEL_SYMBOL_NODE_NUMBER:
       if (!net) return {};
       return std::string_view(number_text_, FormatNumber(net->code, number_width_, number_text_));
-    case 11:
+    case QUORBEL_SYMBOL_TIME_STAMP:
       pin_symbols_read_ = true;
       return part ? part->timestamp : std::string_view();
     default:
-      if (index >= kFirstTitleSymbol && index < kFirstTitleSymbol + kTitleSymbolCount) {
-        return design_.title[static_cast<size_t>(index - kFirstTitleSymbol)];
+      if (index >= QUORBEL_SYMBOL_TITLE_SOURCE && index <= QUORBEL_SYMBOL_TITLE_COMMENT_4) {
+        return design_.title[static_cast<size_t>(index - QUORBEL_SYMBOL_TITLE_SOURCE)];
       }
       return {};
   }
@@ -648,12 +418,13 @@ std::string_view Session::OtherSymbol(int32_t index) {
 int32_t Session::GetStandardSymbol(int32_t index) const {
   if (!open_) return 0;
   switch (index) {
-    case 2:
+    case QUORBEL_SYMBOL_NET_NAME_KIND:
       return net_ != kNone
                  ? static_cast<unsigned char>(design_.nets[static_cast<size_t>(net_)].kind)
                  : 0;
-    case 9: return pin_ != kNone ? design_.pins[static_cast<size_t>(pin_)].type : 0;
-    case 10:
+    case QUORBEL_SYMBOL_PIN_TYPE:
+      return pin_ != kNone ? design_.pins[static_cast<size_t>(pin_)].type : 0;
+    case QUORBEL_SYMBOL_NODE_NUMBER:
       if (net_ == kNone) return 0;
       return static_cast<int32_t>(std::clamp<int64_t>(design_.nets[static_cast<size_t>(net_)].code,
                                                       INT32_MIN, INT32_MAX));
@@ -730,43 +501,10 @@ int32_t Session::CopySessionLog(char* buffer, int32_t size) const {
 
 int32_t Session::InsertFileInPM(const char* output_name) {
   if (!project_file_) return 0;
-  const std::string name = output_name;
-  struct stat info {};
-  if (name.empty() || ::stat(name.c_str(), &info) != 0) return 0;
-  std::string absolute = name;
-  if (name.front() != '/') {
-    const std::string folder = CurrentFolder();
-    if (folder.empty()) {
-      LogError("cannot add '" + name + "' to project list '" + *project_file_ +
-               "': " + strerror(errno));
-      return 1;
-    }
-    absolute = folder + "/" + name;
-  }
-  absolute = std::filesystem::path(absolute).lexically_normal().string();
-  if (absolute.find('\n') != std::string::npos) {
-    LogError("cannot add '" + name + "' to project list '" + *project_file_ +
-             "': its name holds a line break");
-    return 1;
-  }
-  bool holds = false;
-  bool ends_open = false;
-  if (!ProjectListHolds(*project_file_, absolute, holds, ends_open)) {
-    const std::string why = errno == EINVAL ? "it is not a regular file" : strerror(errno);
-    LogError("cannot read project list '" + *project_file_ + "': " + why);
-    return 1;
-  }
-  if (holds) return 0;
-  std::string entry;
-  if (ends_open) entry += '\n';
-  entry += absolute;
-  entry += '\n';
-  if (!AppendToFile(*project_file_, entry)) {
-    LogError("cannot add '" + name + "' to project list '" + *project_file_ +
-             "': " + strerror(errno));
-    return 1;
-  }
-  return 0;
+  std::string why;
+  if (AddToProjectList(*project_file_, output_name, why)) return 0;
+  LogError(why);
+  return 1;
 }
 
 }  // namespace quorbel

@@ -7,39 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "SymbolText.h"
+
 namespace quorbel {
-
-/// Texts up to this long are copied inline; most texts of a row are.
-inline constexpr size_t kShortText = 32;
-
-/// Copies `size` bytes, at most kShortText, as a few overlapping moves: for texts this short a
-/// call to memcpy, or the string instruction the compiler picks for copies of bounded size,
-/// costs more than the copy.
-inline void CopyShortText(char* out, const char* in, size_t size) {
-  if (size >= 16) {
-    char head[16], tail[16];
-    std::memcpy(head, in, 16);
-    std::memcpy(tail, in + size - 16, 16);
-    std::memcpy(out, head, 16);
-    std::memcpy(out + size - 16, tail, 16);
-  } else if (size >= 8) {
-    uint64_t head, tail;
-    std::memcpy(&head, in, 8);
-    std::memcpy(&tail, in + size - 8, 8);
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + size - 8, &tail, 8);
-  } else if (size >= 4) {
-    uint32_t head, tail;
-    std::memcpy(&head, in, 4);
-    std::memcpy(&tail, in + size - 4, 4);
-    std::memcpy(out, &head, 4);
-    std::memcpy(out + size - 4, &tail, 4);
-  } else if (size > 0) {
-    out[0] = in[0];
-    out[size / 2] = in[size / 2];
-    out[size - 1] = in[size - 1];
-  }
-}
 
 /// The netlist stream, stream 1: collected in large blocks and written to a temporary file in
 /// the output's folder, which Finish puts on the disk and renames over the output. Until then

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "DesignSink.h"
+#include "PageMemory.h"
 
 namespace quorbel {
 
@@ -30,7 +31,6 @@ class DesignRecording final : public DesignSink {
   void Clear() { size_ = 0; }
 
   DesignRecording() = default;
-  ~DesignRecording();
   DesignRecording(const DesignRecording&) = delete;
   DesignRecording& operator=(const DesignRecording&) = delete;
 
@@ -39,13 +39,13 @@ class DesignRecording final : public DesignSink {
   void Put(Call call);
   void Put(std::string_view text);
   void Append(const void* bytes, size_t count);
-  void Grow(size_t count);
+  // Out of line, so that Append, which every text goes through, stays small enough to inline.
+  [[gnu::noinline]] void Grow(size_t count);
 
   // Mapped memory rather than the heap: a recording lives on another thread than the one that
   // made it, and goes back to the system whole once it is replayed.
-  char* data_ = nullptr;
+  MappedBuffer buffer_;
   size_t size_ = 0;
-  size_t capacity_ = 0;
 };
 
 }  // namespace quorbel

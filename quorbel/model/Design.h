@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "PageMemory.h"
+
 namespace quorbel {
 
 /// Dense index of a net, part or pin in a Design; kNone where there is none.
@@ -35,7 +37,7 @@ class StringArena {
  private:
   // A block is one huge page, aligned as one, so that a large design's texts, which the walks
   // read at random, can be backed by huge pages (see Store).
-  static constexpr size_t kBlockSize = size_t{2} << 20;
+  static constexpr size_t kBlockSize = kHugePageSize;
   struct FreeBlock {
     void operator()(char* block) const noexcept;
   };
@@ -71,8 +73,8 @@ struct Pin {
   uint8_t type = kPinTypeUnmapped;  ///< standard symbol 9
 };
 
-/// Title-block texts, standard symbols 25 to 33.
-inline constexpr int kFirstTitleSymbol = 25;
+/// Title-block texts, standard symbols 25 to 33: source, date, rev, title, company and comments
+/// 1 to 4.
 inline constexpr int kTitleSymbolCount = 9;
 
 /// A circuit design as the library walks it. Texts are free of control characters.

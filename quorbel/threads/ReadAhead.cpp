@@ -16,10 +16,11 @@
 namespace quorbel {
 namespace {
 
-// Batches on their way from the reading thread to the builder's. A few are enough to keep both
-// busy; the bound keeps memory small when the builder falls behind. Replayed batches go back to
-// the reader, so that the same few buffers, still in the cache and with their pages mapped,
-// carry the whole design across.
+// Batches on their way from the reading thread to the builder's: a bounded queue between a
+// producer and a consumer. A few are enough to keep both busy; the bound keeps memory small when
+// the builder falls behind. Replayed batches go back to the reader (a free list), so that the
+// same few buffers, still in the cache and with their pages mapped, carry the whole design
+// across.
 class BatchQueue {
  public:
   static constexpr size_t kCapacity = 8;

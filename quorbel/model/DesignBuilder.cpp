@@ -1,7 +1,5 @@
 #include "DesignBuilder.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -10,15 +8,16 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "Cores.h"
+#include "IdTable.h"
 #include "NaturalOrder.h"
+#include "PageMemory.h"
+#include "ParallelFor.h"
 
 namespace quorbel {
 
@@ -102,42 +101,7 @@ std::string FormatSelfName(char kind, int64_t code) {
   return name;
 }
 
-uint64_t Mix(uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xbf58476d1ce4e5b9ULL;
-  x ^= x >> 27;
-  x *= 0x94d049bb133111ebULL;
-  x ^= x >> 31;
-  return x;
-}
-
 uint64_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
-
-/// Runs `work(begin, end)` over ranges that make up [0, count), on a few threads with the
-/// caller's among them, where there are at least `least` items for each; on the caller's alone
-/// where no thread can be started. `work` must not throw.
-template <class Work>
-void ParallelFor(size_t count, size_t least, const Work& work) {
-  const size_t cores = UsableCores();
-  const size_t threads = std::min({cores, size_t{8}, count / std::max(least, size_t{1})});
-  if (threads <= 1) {
-    work(size_t{0}, count);
-    return;
-  }
-  const size_t step = (count + threads - 1) / threads;
-  std::vector<std::thread> helpers;
-  size_t begin = step;  // the caller takes the first range
-  try {
-    helpers.reserve(threads - 1);
-    for (; begin < count; begin += step) {
-      helpers.emplace_back(work, begin, std::min(count, begin + step));
-    }
-  } catch (const std::system_error&) {
-    work(begin, count);  // what no thread took
-  }
-  work(size_t{0}, std::min(count, step));
-  for (std::thread& helper : helpers) helper.join();
-}
 
 /// A text of at most 7 bytes packed into one word, its length in the top byte, so that two such
 /// texts compare equal exactly when their words do; kLongText for a longer text. References and
@@ -157,152 +121,13 @@ uint64_t HashShortText(std::string_view text) {
   return packed != kLongText ? packed : HashText(text);
 }
 
+/// The hash of a text for an IdTable.
+uint64_t TableHash(std::string_view text) { return MixHash(HashText(text)); }
+
+/// The hash of a number and a text for an IdTable.
 uint64_t HashPair(uint64_t first, std::string_view second) {
-  return Mix(first) ^ HashShortText(second);
+  return MixHash(MixHash(first) ^ HashShortText(second));
 }
-
-/// A fixed-size array that is reached at random places, such as the slots of a hash table. A
-/// large one is asked to be backed by huge pages: with small pages nearly every access to it would
-/// miss the TLB as well as the cache.
-template <class Slot>
-class LargeArray {
- public:
-  LargeArray() = default;
-  ~LargeArray() { Free(); }
-  LargeArray(LargeArray&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-  LargeArray& operator=(LargeArray&& other) noexcept {
-    if (this != &other) {
-      Free();
-      data_ = std::exchange(other.data_, nullptr);
-      size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
-  }
-
-  /// `size` default slots; throws std::bad_alloc when memory runs out.
-  explicit LargeArray(size_t size) : size_(size) {
-    if (size == 0) return;
-    void* memory = ::mmap(nullptr, Bytes(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                          -1, 0);
-    if (memory == MAP_FAILED) throw std::bad_alloc();
-    if (Bytes() >= kHugePage) ::madvise(memory, Bytes(), MADV_HUGEPAGE);  // a hint only
-    data_ = static_cast<Slot*>(memory);
-    std::uninitialized_fill_n(data_, size_, Slot{});
-  }
-
-  bool empty() const { return size_ == 0; }
-  size_t size() const { return size_; }
-  Slot& operator[](size_t at) { return data_[at]; }
-  const Slot& operator[](size_t at) const { return data_[at]; }
-  Slot* data() { return data_; }
-  const Slot* begin() const { return data_; }
-  const Slot* end() const { return data_ + size_; }
-
- private:
-  static constexpr size_t kHugePage = size_t{2} << 20;
-  size_t Bytes() const { return size_ * sizeof(Slot); }
-  void Free() {
-    if (data_ != nullptr) ::munmap(data_, Bytes());
-    data_ = nullptr;
-    size_ = 0;
-  }
-
-  Slot* data_ = nullptr;
-  size_t size_ = 0;
-};
-
-/// Asks for huge pages behind the untouched capacity of `items`, which was just reserved. The
-/// walks reach the pins and nodes of a large design at random, and with small pages nearly every
-/// such access would miss the TLB as well; huge pages also cut the page faults of filling them.
-/// Only whole huge pages inside the block are named, so nothing outside it is affected.
-template <class T>
-void AdviseHugePages(std::vector<T>& items) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<uintptr_t>(items.data());
-  const uintptr_t end = begin + items.capacity() * sizeof(T);
-  const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t last = end & ~(kHugePage - 1);
-  if (first < last) {
-    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint only
-  }
-}
-
-/// The whole pages of the first `count` items of the capacity of `items`.
-template <class T>
-std::pair<void*, size_t> LeadingPages(const std::vector<T>& items, size_t count) {
-  constexpr uintptr_t kPage = 4096;
-  const auto begin = reinterpret_cast<uintptr_t>(items.data());
-  const uintptr_t end = begin + std::min(count, items.capacity()) * sizeof(T);
-  const uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
-  const uintptr_t last = end & ~(kPage - 1);
-  if (first >= last) return {nullptr, 0};
-  return {reinterpret_cast<void*>(first), last - first};
-}
-
-/// An open-addressing set of dense ids. The keys stay where their owner keeps them (views into
-/// the arena); the table holds only the id and 32 bits of hash, 8 bytes a slot, which is what
-/// lets ten million pins be looked up without a node per entry.
-class IdTable {
- public:
-  /// The id stored under `hash` for which `equal(id)` holds, or kNone.
-  template <class Equal>
-  Id Find(uint64_t hash, Equal&& equal) const {
-    if (slots_.empty()) return kNone;
-    const uint32_t tag = Tag(hash);
-    const size_t mask = slots_.size() - 1;
-    for (size_t at = tag & mask;; at = (at + 1) & mask) {
-      const Slot& slot = slots_[at];
-      if (slot.id == kNone) return kNone;
-      if (slot.tag == tag && equal(slot.id)) return slot.id;
-    }
-  }
-
-  /// Starts fetching the slot where a lookup of `hash` begins.
-  void Prefetch(uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[Tag(hash) & (slots_.size() - 1)]);
-  }
-
-  /// Makes room for `count` ids at once, sparing the rehashing of growing towards them.
-  void Reserve(size_t count) {
-    size_t slots = 16;
-    while (count * 10 > slots * 7) slots *= 2;
-    while (slots_.size() < slots) Grow();
-  }
-
-  /// Adds `id` under `hash`; the caller has made sure that its key is not there yet.
-  void Insert(uint64_t hash, Id id) {
-    if ((count_ + 1) * 10 > slots_.size() * 7) Grow();
-    Place(Tag(hash), id);
-    ++count_;
-  }
-
- private:
-  struct Slot {
-    uint32_t tag = 0;
-    Id id = kNone;
-  };
-
-  static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(Mix(hash)); }
-
-  void Place(uint32_t tag, Id id) {
-    const size_t mask = slots_.size() - 1;
-    size_t at = tag & mask;
-    while (slots_[at].id != kNone) at = (at + 1) & mask;
-    slots_[at] = Slot{tag, id};
-  }
-
-  void Grow() {
-    LargeArray<Slot> old = std::move(slots_);
-    slots_ = LargeArray<Slot>(old.empty() ? 16 : old.size() * 2);
-    for (const Slot& slot : old) {
-      if (slot.id != kNone) Place(slot.tag, slot.id);
-    }
-  }
-
-  LargeArray<Slot> slots_;
-  size_t count_ = 0;
-};
 
 /// Ids and the offsets in Design are 32 bits wide; a design beyond them cannot be walked, so it
 /// stops the read instead of wrapping around.
@@ -311,63 +136,6 @@ void CheckRoom(size_t count) {
     throw std::length_error("the design has more than 2147483646 pins, nodes, parts or nets");
   }
 }
-
-/// The set of references met so far. Short references are kept packed in the slot itself, so
-/// that a lookup among a few hundred thousand parts costs one cache line, not three (the slot,
-/// the reference's view and its text).
-class ReferenceTable {
- public:
-  /// The id of `text`, whose Pack is `packed`, or kNone; `texts` holds the text of each id.
-  Id Find(uint64_t hash, uint64_t packed, std::string_view text,
-          const std::vector<std::string_view>& texts) const {
-    if (slots_.empty()) return kNone;
-    const auto tag = static_cast<uint32_t>(hash);
-    const size_t mask = slots_.size() - 1;
-    for (size_t at = tag & mask;; at = (at + 1) & mask) {
-      const Slot& slot = slots_[at];
-      if (slot.id == kNone) return kNone;
-      if (slot.tag != tag || slot.packed != packed) continue;
-      if (packed != kLongText || texts[static_cast<size_t>(slot.id)] == text) return slot.id;
-    }
-  }
-
-  /// Starts fetching the slot where a lookup of `hash` begins.
-  void Prefetch(uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<uint32_t>(hash) & (slots_.size() - 1)]);
-  }
-
-  /// Adds `id`; the caller has made sure that its text is not there yet.
-  void Insert(uint64_t hash, uint64_t packed, Id id) {
-    if ((count_ + 1) * 10 > slots_.size() * 7) Grow();
-    Place(Slot{static_cast<uint32_t>(hash), id, packed});
-    ++count_;
-  }
-
- private:
-  struct Slot {
-    uint32_t tag = 0;
-    Id id = kNone;
-    uint64_t packed = 0;
-  };
-
-  void Place(const Slot& slot) {
-    const size_t mask = slots_.size() - 1;
-    size_t at = slot.tag & mask;
-    while (slots_[at].id != kNone) at = (at + 1) & mask;
-    slots_[at] = slot;
-  }
-
-  void Grow() {
-    LargeArray<Slot> old = std::move(slots_);
-    slots_ = LargeArray<Slot>(old.empty() ? 1024 : old.size() * 2);
-    for (const Slot& slot : old) {
-      if (slot.id != kNone) Place(slot);
-    }
-  }
-
-  LargeArray<Slot> slots_;
-  size_t count_ = 0;
-};
 
 struct LibPart {
   std::string_view lib;
@@ -428,20 +196,22 @@ void SortPinsOfPart(PinKey* first, PinKey* last) {
   std::stable_sort(first, last, before);
 }
 
+/// The references met so far, by their text: a short one is packed into its slot, so that a
+/// lookup among a few hundred thousand parts costs one cache line, not three (the slot, the
+/// reference's view and its text). Its first 1024 slots spare it the first doublings.
+using ReferenceTable = IdTable<KeyedIdSlot, 1024>;
+
 }  // namespace
 
 struct DesignBuilder::State {
   State() = default;
   State(const State&) = delete;
   State& operator=(const State&) = delete;
-  ~State() {
-    if (prefault.joinable()) prefault.join();
-  }
 
   Design design;
-  // Faults in the storage that a large design will most likely fill, on a thread of its own, so
-  // that the kernel clears those pages beside the reading rather than in the builder's way.
-  std::thread prefault;
+  // Faults in the storage that a large design will most likely fill, beside the reading. Being
+  // declared after the design, it is waited for before the design's storage is freed.
+  Prefault prefault;
   std::string scratch;
   std::string pin_scratch;  // the pin number stays looked up while other texts are cleaned
 
@@ -468,7 +238,7 @@ struct DesignBuilder::State {
   // design.pins grows as nodes arrive. Until Finish, Pin::part holds the reference index,
   // Pin::name the first pin function a node gave and Pin::type kPinTypeNotGiven while no node
   // gave a type.
-  IdTable pin_table;
+  IdTable<> pin_table;
   // The last net that lists a pin, kept only for pins that more than one net lists, which is
   // rare; for the others Pin::net is that net.
   std::unordered_map<Id, Id> last_net_of_shared_pin;
@@ -499,7 +269,7 @@ struct DesignBuilder::State {
   }
 
   static uint64_t ReferenceHash(std::string_view text, uint64_t packed) {
-    return Mix(packed != kLongText ? packed : HashText(text));
+    return MixHash(packed != kLongText ? packed : HashText(text));
   }
 
   Id InternReference(std::string_view raw) {
@@ -514,13 +284,16 @@ struct DesignBuilder::State {
         (packed != kLongText || ref_texts[static_cast<size_t>(last_ref)] == text)) {
       return last_ref;
     }
-    Id found = ref_table.Find(hash, packed, text, ref_texts);
+    Id found = ref_table.Find(hash, [&](const KeyedIdSlot& slot) {
+      return slot.key == packed &&
+             (packed != kLongText || ref_texts[static_cast<size_t>(slot.id)] == text);
+    });
     if (found == kNone) {
       CheckRoom(ref_texts.size());
       found = static_cast<Id>(ref_texts.size());
       ref_texts.push_back(design.texts.Store(text));
       ref_parts.push_back(kNone);
-      ref_table.Insert(hash, packed, found);
+      ref_table.Insert(hash, {.id = found, .key = packed});
     }
     last_ref = found;
     last_ref_packed = packed;
@@ -539,9 +312,10 @@ struct DesignBuilder::State {
             Store(sheet.comments[1]), Store(sheet.comments[2]), Store(sheet.comments[3])};
   }
 
-  // A node waits in `pending` for a few more nodes to arrive before its pin is looked up, so
-  // that the fetch of its slot, started when it arrived, has had time to complete. Nodes leave
-  // in the order they came, so pins and net nodes are numbered as without the wait.
+  // A node waits in `pending`, a ring buffer, for a few more nodes to arrive before its pin is
+  // looked up, so that the prefetch of its slot, started when it arrived, has had time to
+  // complete. Nodes leave in the order they came, so pins and net nodes are numbered as without
+  // the wait.
   struct PendingNode {
     uint64_t hash;
     Id ref;
@@ -593,15 +367,15 @@ void DesignBuilder::ExpectFileSize(size_t bytes) {
   try {
     s.design.pins.reserve(pins);
     s.design.net_nodes.reserve(pins);
-    AdviseHugePages(s.design.pins);
-    AdviseHugePages(s.design.net_nodes);
+    AdviseHugePagesWithin(s.design.pins);
+    AdviseHugePagesWithin(s.design.net_nodes);
     // A real design has fewer nets and fewer parts than pins, so the pins' bound serves for them
     // too; the walks reach both from the pins, at random. A file with more of them only grows
     // the vector as it would have without the reserve, without the hint.
     s.design.nets.reserve(pins);
     s.design.parts.reserve(pins);
-    AdviseHugePages(s.design.nets);
-    AdviseHugePages(s.design.parts);
+    AdviseHugePagesWithin(s.design.nets);
+    AdviseHugePagesWithin(s.design.parts);
     if (!AddressSpaceLimited()) {
       // The references and the libsource of each part too, which would otherwise be copied
       // over at every doubling; not where reserved room counts against a limit.
@@ -616,24 +390,15 @@ void DesignBuilder::ExpectFileSize(size_t bytes) {
   }
 
   constexpr size_t kPrefaultFrom = 4 * 1024 * 1024;
-  if (bytes < kPrefaultFrom || UsableCores() < 2 || s.prefault.joinable()) return;
+  if (bytes < kPrefaultFrom || UsableCores() < 2 || s.prefault.started()) return;
   // Netlists take from some 200 to 1000 bytes a pin and list a quarter to a third as many parts
   // and nets as pins, so these counts stay near what a design of this size fills: a sparse file
   // may leave some of the pins' room unused, a dense one fills more and faults the rest in itself.
   const size_t likely_pins = bytes / 256;
-  const std::array<std::pair<void*, size_t>, 4> ranges = {
+  const std::array<PageRange, 4> ranges = {
       LeadingPages(s.design.pins, likely_pins), LeadingPages(s.design.net_nodes, likely_pins),
       LeadingPages(s.design.parts, likely_pins / 5), LeadingPages(s.design.nets, likely_pins / 5)};
-  try {
-    s.prefault = std::thread([ranges] {
-      // Faulting in writes nothing, so the builder may fill the same pages meanwhile. A kernel
-      // without this advice refuses it, and the builder faults the pages in itself.
-      for (const auto& [begin, size] : ranges) {
-        if (size > 0) ::madvise(begin, size, MADV_POPULATE_WRITE);
-      }
-    });
-  } catch (const std::system_error&) {
-  }
+  s.prefault.Start(ranges);
 }
 
 void DesignBuilder::AddSheet(const SheetRecord& sheet) {
@@ -728,7 +493,7 @@ void DesignBuilder::AddNodes(const NodeRecord* nodes, size_t count) {
   State& s = *state_;
   if (s.current_net == kNone) return;
   // The tables are far larger than the cache in a large design, so each lookup waits for
-  // memory. A group of nodes goes through in stages, each stage fetching the slots that the
+  // memory. A group of nodes goes through in stages, each stage prefetching the slots that the
   // next one needs for all nodes of the group, so that those waits overlap.
   constexpr size_t kGroup = 16;
   struct Lookup {
@@ -770,8 +535,8 @@ void DesignBuilder::State::ResolveNextPending() {
   pending_first = (pending_first + 1) % kPending;
   --pending_count;
   std::vector<Pin>& pins = design.pins;
-  const Id found = pin_table.Find(node.hash, [&](Id id) {
-    const Pin& pin = pins[static_cast<size_t>(id)];
+  const Id found = pin_table.Find(node.hash, [&](const IdSlot& slot) {
+    const Pin& pin = pins[static_cast<size_t>(slot.id)];
     return pin.part == node.ref && pin.number == node.number;
   });
   if (found == kNone) {
@@ -784,7 +549,7 @@ void DesignBuilder::State::ResolveNextPending() {
     pin.name = node.name;
     pin.type = node.type;
     pins.push_back(pin);
-    pin_table.Insert(node.hash, id);
+    pin_table.Insert(node.hash, {.id = id});
     AddPinToNet(id, node.net);
     return;
   }
@@ -802,30 +567,34 @@ void DesignBuilder::State::ResolveNextPending() {
 
 std::vector<Id> DesignBuilder::State::ResolveLibParts() const {
   // First of each key wins, as with components.
-  IdTable by_lib_and_part;
-  IdTable by_part;
+  IdTable<> by_lib_and_part;
+  IdTable<> by_part;
   for (size_t i = 0; i < lib_parts.size(); ++i) {
     const LibPart& lib_part = lib_parts[i];
     const auto id = static_cast<Id>(i);
     const uint64_t pair_hash = HashPair(HashText(lib_part.lib), lib_part.part);
-    const auto same_pair = [&](Id other) {
-      const LibPart& o = lib_parts[static_cast<size_t>(other)];
+    const auto same_pair = [&](const IdSlot& other) {
+      const LibPart& o = lib_parts[static_cast<size_t>(other.id)];
       return o.lib == lib_part.lib && o.part == lib_part.part;
     };
-    if (by_lib_and_part.Find(pair_hash, same_pair) == kNone) by_lib_and_part.Insert(pair_hash, id);
-    const uint64_t part_hash = HashText(lib_part.part);
-    const auto same_part = [&](Id other) {
-      return lib_parts[static_cast<size_t>(other)].part == lib_part.part;
+    if (by_lib_and_part.Find(pair_hash, same_pair) == kNone) {
+      by_lib_and_part.Insert(pair_hash, {.id = id});
+    }
+    const uint64_t part_hash = TableHash(lib_part.part);
+    const auto same_part = [&](const IdSlot& other) {
+      return lib_parts[static_cast<size_t>(other.id)].part == lib_part.part;
     };
-    if (by_part.Find(part_hash, same_part) == kNone) by_part.Insert(part_hash, id);
+    if (by_part.Find(part_hash, same_part) == kNone) by_part.Insert(part_hash, {.id = id});
   }
   // Alias ids index `aliases`.
-  IdTable by_alias;
+  IdTable<> by_alias;
   for (size_t i = 0; i < aliases.size(); ++i) {
     const std::string_view alias = aliases[i].first;
-    const uint64_t hash = HashText(alias);
-    const auto same = [&](Id other) { return aliases[static_cast<size_t>(other)].first == alias; };
-    if (by_alias.Find(hash, same) == kNone) by_alias.Insert(hash, static_cast<Id>(i));
+    const uint64_t hash = TableHash(alias);
+    const auto same = [&](const IdSlot& other) {
+      return aliases[static_cast<size_t>(other.id)].first == alias;
+    };
+    if (by_alias.Find(hash, same) == kNone) by_alias.Insert(hash, {.id = static_cast<Id>(i)});
   }
 
   std::vector<Id> lib_part_of_part(design.parts.size(), kNone);
@@ -833,17 +602,19 @@ std::vector<Id> DesignBuilder::State::ResolveLibParts() const {
     const std::string_view lib = part_libs[p];
     const std::string_view name = part_names[p];
     if (name.empty()) continue;
-    Id found = by_lib_and_part.Find(HashPair(HashText(lib), name), [&](Id id) {
-      const LibPart& o = lib_parts[static_cast<size_t>(id)];
+    Id found = by_lib_and_part.Find(HashPair(HashText(lib), name), [&](const IdSlot& slot) {
+      const LibPart& o = lib_parts[static_cast<size_t>(slot.id)];
       return o.lib == lib && o.part == name;
     });
     if (found == kNone) {
-      found = by_part.Find(HashText(name),
-                           [&](Id id) { return lib_parts[static_cast<size_t>(id)].part == name; });
+      found = by_part.Find(TableHash(name), [&](const IdSlot& slot) {
+        return lib_parts[static_cast<size_t>(slot.id)].part == name;
+      });
     }
     if (found == kNone) {
-      const Id alias = by_alias.Find(
-          HashText(name), [&](Id id) { return aliases[static_cast<size_t>(id)].first == name; });
+      const Id alias = by_alias.Find(TableHash(name), [&](const IdSlot& slot) {
+        return aliases[static_cast<size_t>(slot.id)].first == name;
+      });
       if (alias != kNone) found = aliases[static_cast<size_t>(alias)].second;
     }
     lib_part_of_part[p] = found;
@@ -852,15 +623,17 @@ std::vector<Id> DesignBuilder::State::ResolveLibParts() const {
 }
 
 void DesignBuilder::State::ResolvePins(const std::vector<Id>& lib_part_of_part) {
-  IdTable lib_pin_table;
+  IdTable<> lib_pin_table;
   for (size_t i = 0; i < lib_pins.size(); ++i) {
     const LibPin& lib_pin = lib_pins[i];
     const uint64_t hash = HashPair(static_cast<uint64_t>(lib_pin.lib_part), lib_pin.number);
-    const auto same = [&](Id other) {
-      const LibPin& o = lib_pins[static_cast<size_t>(other)];
+    const auto same = [&](const IdSlot& other) {
+      const LibPin& o = lib_pins[static_cast<size_t>(other.id)];
       return o.lib_part == lib_pin.lib_part && o.number == lib_pin.number;
     };
-    if (lib_pin_table.Find(hash, same) == kNone) lib_pin_table.Insert(hash, static_cast<Id>(i));
+    if (lib_pin_table.Find(hash, same) == kNone) {
+      lib_pin_table.Insert(hash, {.id = static_cast<Id>(i)});
+    }
   }
 
   // Each pin is resolved on its own, from tables that no longer change.
@@ -873,11 +646,11 @@ void DesignBuilder::State::ResolvePins(const std::vector<Id>& lib_part_of_part) 
                               : kNone;
       const LibPin* lib_pin = nullptr;
       if (lib_part != kNone && (pin.name.empty() || pin.type == kPinTypeNotGiven)) {
-        const Id found =
-            lib_pin_table.Find(HashPair(static_cast<uint64_t>(lib_part), pin.number), [&](Id id) {
-              const LibPin& o = lib_pins[static_cast<size_t>(id)];
-              return o.lib_part == lib_part && o.number == pin.number;
-            });
+        const uint64_t hash = HashPair(static_cast<uint64_t>(lib_part), pin.number);
+        const Id found = lib_pin_table.Find(hash, [&](const IdSlot& slot) {
+          const LibPin& o = lib_pins[static_cast<size_t>(slot.id)];
+          return o.lib_part == lib_part && o.number == pin.number;
+        });
         if (found != kNone) lib_pin = &lib_pins[static_cast<size_t>(found)];
       }
       if (pin.name.empty() && lib_pin != nullptr) pin.name = lib_pin->name;
@@ -913,7 +686,7 @@ void DesignBuilder::State::GatherPartPins() {
   // The pins are read once, in order, along with their numbers, which the arena holds in the
   // same order. Filling in pin id order keeps the pins of each part in the order met, which the
   // stable sort below keeps for numbers that compare equal.
-  LargeArray<PinKey> keys(pins.size());
+  MappedArray<PinKey> keys(pins.size());
   for (size_t i = 0; i < pins.size(); ++i) {
     keys[next[static_cast<size_t>(pins[i].part)]++] = PinKey(pins[i].number, static_cast<Id>(i));
   }
@@ -926,14 +699,14 @@ void DesignBuilder::State::GatherPartPins() {
     }
   });
   design.part_pins.reserve(pins.size());
-  AdviseHugePages(design.part_pins);
+  AdviseHugePagesWithin(design.part_pins);
   design.part_pins.resize(pins.size());
   for (size_t i = 0; i < keys.size(); ++i) design.part_pins[i] = keys[i].pin;
 }
 
 Design DesignBuilder::Finish(std::vector<std::string>& warnings) {
   State& s = *state_;
-  if (s.prefault.joinable()) s.prefault.join();
+  s.prefault.Wait();
   if (s.have_root_sheet) {
     s.design.title = s.root_title;
   } else if (s.have_sheet) {
@@ -965,7 +738,7 @@ Design DesignBuilder::Finish(std::vector<std::string>& warnings) {
 
   s.ResolvePins(s.ResolveLibParts());
   // The lookup tables are done with; give their memory back before the part pins need theirs.
-  s.pin_table = IdTable();
+  s.pin_table = IdTable<>();
   s.ref_table = ReferenceTable();
   s.last_net_of_shared_pin = {};
   s.NameNets();

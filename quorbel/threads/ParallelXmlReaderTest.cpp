@@ -216,6 +216,41 @@ TEST(ParallelXmlReaderTest, GivesUpWhereACutMightFallAmiss) {
   std::remove(path.c_str());
 }
 
+// The reading builds into a builder of its own: the caller's builder takes the design only when
+// the document is read, and keeps what it held when the reading gives up.
+TEST(ParallelXmlReaderTest, HandsTheBuilderOverOnlyWhenItReads) {
+  const std::string path = ScratchPath("handed-over.xml");
+  struct Case {
+    const char* why;
+    std::string document;
+    bool read;
+  };
+  const std::string last_net = "<net code=\"5\" name=\"\"/>";
+  std::string faulty(kBoard);
+  faulty.replace(faulty.rfind(last_net), last_net.size(), "<!-- <net code=\"6\"/> -->");
+  const Case cases[] = {{"sound", std::string(kBoard), true}, {"with a comment", faulty, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteFile(path, c.document);
+    DesignBuilder builder;
+    builder.AddComponent(ComponentRecord{"X9", "held", "", "", "", ""});
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(c.read, ReadXmlInParallel(fd, c.document.size(), path, builder, {1, 2}));
+    ::close(fd);
+    std::vector<std::string> warnings;
+    const Design design = builder.Finish(warnings);
+    DesignBuilder held;
+    held.AddComponent(ComponentRecord{"X9", "held", "", "", "", ""});
+    std::vector<std::string> held_warnings;
+    const Design held_design = held.Finish(held_warnings);
+    const std::string expected =
+        c.read ? ReadAndDescribe(path) : Describe(held_design, held_warnings);
+    EXPECT_EQ(expected, Describe(design, warnings));
+  }
+  std::remove(path.c_str());
+}
+
 // A file large enough to be read in pieces reads the same as in one piece, and a fault in it is
 // told exactly as the ordinary reader tells it.
 TEST(ParallelXmlReaderTest, LargeFilesReadAsOneReaderReadsThem) {

@@ -321,15 +321,16 @@ bool CanReadXmlInParallel(std::string_view head) {
 
 bool ReadXmlInParallel(int fd, size_t size, const std::string& file, DesignBuilder& builder,
                        const ParallelXmlOptions& options) {
-  bool ok = false;
   try {
+    DesignBuilder read;
+    read.ExpectFileSize(size);
     SplitReading reading(fd, size, file, options);
-    ok = reading.Run(builder);
+    if (!reading.Run(read)) return false;
+    builder = std::move(read);
+    return true;
   } catch (const std::exception&) {
-    ok = false;
+    return false;
   }
-  if (!ok) builder = DesignBuilder();
-  return ok;
 }
 
 }  // namespace quorbel

@@ -1,7 +1,6 @@
 #include "DesignReader.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <string_view>
 
 #include "Cores.h"
+#include "PageMemory.h"
 #include "ParallelXmlReader.h"
 #include "ReadAhead.h"
 #include "SexprReader.h"
@@ -72,29 +72,19 @@ class File {
 class StreamedText final : public SexprInput {
  public:
   explicit StreamedText(File& file) : file_(file) {}
-  ~StreamedText() {
-    if (data != nullptr) ::munmap(data, capacity_);
-  }
-  StreamedText(const StreamedText&) = delete;
-  StreamedText& operator=(const StreamedText&) = delete;
 
   /// Room for the bytes after the text, keeping the final NUL.
-  size_t room() const { return capacity_ - size - 1; }
+  size_t room() const { return buffer_.capacity() - size - 1; }
 
-  /// Makes room for at least `count` more bytes; false when memory runs out. Anonymous memory
-  /// comes zeroed, which gives the NUL the reader wants after the text.
+  /// Makes room for at least `count` more bytes; false when memory runs out. Fresh bytes read
+  /// as zero, which gives the NUL the reader wants after the text.
   bool Reserve(size_t count) {
     if (data != nullptr && count <= room()) return true;
-    size_t capacity = std::max(size + count + 1, capacity_ * 2);
-    capacity = (capacity + kPage - 1) / kPage * kPage;
-    void* memory = data == nullptr ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                                   : ::mremap(data, capacity_, capacity, MREMAP_MAYMOVE);
-    if (memory == MAP_FAILED) return false;
-    if (capacity >= 2 * kHugePage) ::madvise(memory, capacity, MADV_HUGEPAGE);  // a hint only
-    data = static_cast<char*>(memory);
-    capacity_ = capacity;
-
+    if (!buffer_.Resize(std::max(size + count + 1, buffer_.capacity() * 2))) return false;
+    if (buffer_.capacity() >= 2 * kHugePageSize) {
+      AdviseHugePages(buffer_.data(), buffer_.capacity());
+    }
+    data = buffer_.data();
     return true;
   }
 
@@ -131,24 +121,20 @@ class StreamedText final : public SexprInput {
   }
 
  private:
-  static constexpr size_t kPage = 4096;
-  static constexpr size_t kHugePage = size_t{2} << 20;
   static constexpr size_t kReadBlock = 256 * 1024;
 
-  bool Crowded() const { return room() < kReadBlock || size > capacity_ / 2; }
+  bool Crowded() const { return room() < kReadBlock || size > buffer_.capacity() / 2; }
 
   // Once a long record has been read, the buffer it needed goes back to the system, which the
-  // design is about to need.
+  // design is about to need. Where the system refuses, the larger buffer stays.
   void Shrink() {
-    const size_t wanted = std::max(4 * size, 4 * kReadBlock) / kPage * kPage;
-    if (capacity_ < 4 * wanted) return;
-    void* memory = ::mremap(data, capacity_, wanted, 0);
-    if (memory == MAP_FAILED) return;  // keep the larger buffer
-    capacity_ = wanted;
+    const size_t wanted = std::max(4 * size, 4 * kReadBlock) / kPageSize * kPageSize;
+    if (buffer_.capacity() < 4 * wanted) return;
+    buffer_.Resize(wanted);
   }
 
   File& file_;
-  size_t capacity_ = 0;
+  MappedBuffer buffer_;
 };
 
 ReadError Failure(const std::string& path, std::string what) {
@@ -254,11 +240,19 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
     return *error;
   }
   struct stat info {};
-  if (::fstat(file.fd(), &info) == 0 && info.st_size > 0) {
-    builder.ExpectFileSize(static_cast<size_t>(info.st_size));
-  }
+  const bool sized = ::fstat(file.fd(), &info) == 0 && info.st_size > 0;
   const bool threads = S_ISREG(info.st_mode) && UsableCores() > 1;
   const bool read_ahead = threads && info.st_size >= kReadAheadFrom;
+
+  // Blanks before the root are left to the ordinary reading, which tells whether they may be.
+  // The split reading builds into a builder of its own; where it gives up, `builder` is as it
+  // was, and the ordinary reading below starts from the start of the file.
+  if (head[first] == '<' && threads && info.st_size >= kSplitFrom && first == bom &&
+      CanReadXmlInParallel(std::string_view(head).substr(first)) &&
+      ReadXmlInParallel(file.fd(), static_cast<size_t>(info.st_size), path, builder)) {
+    return {};
+  }
+  if (sized) builder.ExpectFileSize(static_cast<size_t>(info.st_size));
 
   if (head[first] == '(') {
     StreamedText text(file);
@@ -276,14 +270,6 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
   }
 
   if (head[first] == '<') {
-    // Blanks before the root are left to the ordinary reading, which tells whether they may be.
-    if (threads && info.st_size >= kSplitFrom && first == bom &&
-        CanReadXmlInParallel(std::string_view(head).substr(first))) {
-      if (ReadXmlInParallel(file.fd(), static_cast<size_t>(info.st_size), path, builder)) {
-        return {};
-      }
-      builder.ExpectFileSize(static_cast<size_t>(info.st_size));
-    }
     auto read = [&](DesignSink& sink) {
       XmlReader reader(path, sink);
       if (!reader.Parse(head, false)) return reader.error();

@@ -1,0 +1,48 @@
+#include "PageMemory.h"
+
+#include <sys/mman.h>
+
+#include <new>
+
+namespace quorbel {
+
+void AdviseHugePages(void* mapping, size_t bytes) {
+  ::madvise(mapping, bytes, MADV_HUGEPAGE);  // a hint only
+}
+
+void AdviseHugePagesWithin(const void* begin, size_t bytes) {
+  const auto start = reinterpret_cast<uintptr_t>(begin);
+  const uintptr_t first = (start + kHugePageSize - 1) & ~uintptr_t{kHugePageSize - 1};
+  const uintptr_t last = (start + bytes) & ~uintptr_t{kHugePageSize - 1};
+  if (first < last) AdviseHugePages(reinterpret_cast<void*>(first), last - first);
+}
+
+void Prefault::FaultIn(const PageRange& range) {
+  if (range.bytes > 0) ::madvise(range.begin, range.bytes, MADV_POPULATE_WRITE);
+}
+
+void* MapPages(size_t bytes) {
+  void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) throw std::bad_alloc();
+  return pages;
+}
+
+void UnmapPages(void* pages, size_t bytes) noexcept { ::munmap(pages, bytes); }
+
+MappedBuffer::~MappedBuffer() {
+  if (data_ != nullptr) ::munmap(data_, capacity_);
+}
+
+bool MappedBuffer::Resize(size_t bytes) {
+  const size_t capacity = (bytes + kPageSize - 1) / kPageSize * kPageSize;
+  void* memory =
+      data_ == nullptr
+          ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+          : ::mremap(data_, capacity_, capacity, capacity > capacity_ ? MREMAP_MAYMOVE : 0);
+  if (memory == MAP_FAILED) return false;
+  data_ = static_cast<char*>(memory);
+  capacity_ = capacity;
+  return true;
+}
+
+}  // namespace quorbel

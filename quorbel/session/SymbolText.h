@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+// The texts a row is made of: symbol buffers, the short copies and padding that fill them and
+// the stream, and numbers at a width. Every row calls these many times, so the copies are
+// written out for the short sizes that rows have.
+
+namespace quorbel {
+
+/// A symbol buffer holds this many characters and a NUL; no buffer is read or written past it.
+inline constexpr size_t kSymbolBufferText = 255;
+
+/// The text of the symbol buffer `buffer`: up to its first NUL, at most kSymbolBufferText.
+inline std::string_view BufferText(const char* buffer) {
+  return std::string_view(buffer, strnlen(buffer, kSymbolBufferText));
+}
+
+/// Texts up to this long are copied inline; most texts of a row are.
+inline constexpr size_t kShortText = 32;
+
+/// Copies `size` bytes, at most kShortText, as a few overlapping moves: for texts this short a
+/// call to memcpy, or the string instruction the compiler picks for copies of bounded size,
+/// costs more than the copy.
+inline void CopyShortText(char* out, const char* in, size_t size) {
+  if (size >= 16) {
+    char head[16], tail[16];
+    std::memcpy(head, in, 16);
+    std::memcpy(tail, in + size - 16, 16);
+    std::memcpy(out, head, 16);
+    std::memcpy(out + size - 16, tail, 16);
+  } else if (size >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, in, 8);
+    std::memcpy(&tail, in + size - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + size - 8, &tail, 8);
+  } else if (size >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, in, 4);
+    std::memcpy(&tail, in + size - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + size - 4, &tail, 4);
+  } else if (size > 0) {
+    out[0] = in[0];
+    out[size / 2] = in[size / 2];
+    out[size - 1] = in[size - 1];
+  }
+}
+
+/// Writes `count` spaces, at most 255, in overlapping moves of up to 16: the columns a row pads
+/// are narrow, and a memset of bounded size becomes a string instruction that costs more.
+inline void FillSpaces(char* out, size_t count) {
+  static constexpr char kSpaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  if (count >= 16) {
+    for (size_t done = 0; done + 16 < count; done += 16) std::memcpy(out + done, kSpaces, 16);
+    std::memcpy(out + count - 16, kSpaces, 16);
+  } else if (count >= 8) {
+    std::memcpy(out, kSpaces, 8);
+    std::memcpy(out + count - 8, kSpaces, 8);
+  } else if (count >= 4) {
+    std::memcpy(out, kSpaces, 4);
+    std::memcpy(out + count - 4, kSpaces, 4);
+  } else if (count > 0) {
+    out[0] = out[count / 2] = out[count - 1] = ' ';
+  }
+}
+
+/// `value` with at least `width` digits (taken between 1 and 10), leading zeros after any minus
+/// sign; writes no NUL. The number of characters written into `out`, which holds 32.
+size_t FormatNumber(int64_t value, int width, char* out);
+
+}  // namespace quorbel
