@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Declarations.h"
+#include "ProgramLibrary.h"
 #include "ProgramOptions.h"
 
 #ifndef NETLISTERS_VERSION
