@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
-std::vector<std::string> command_line_arguments;
-std::string severity_status;
 DialogHost* dialog_host = nullptr;
-
-bool NeedsQuotes(const std::string& argument) {
-  return argument.empty() || argument.find_first_of(" \t\"\\") != std::string::npos;
-}
 
 }  // namespace
 
@@ -21,45 +14,6 @@ bool SortNetsByName = false;
 bool OmitGridArrayPinNumbers = false;
 
 void SetDialogHost(DialogHost* host) { dialog_host = host; }
-
-void SetCommandLine(int argc, char** argv) {
-  command_line_arguments.clear();
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i] != nullptr) command_line_arguments.emplace_back(argv[i]);
-  }
-}
-
-void SetCommandLine(std::vector<std::string> arguments) {
-  command_line_arguments = std::move(arguments);
-}
-
-std::string CommandLineText() {
-  std::string text;
-  for (std::size_t i = 0; i < command_line_arguments.size(); ++i) {
-    const std::string& argument = command_line_arguments[i];
-    if (i > 0) text += ' ';
-    if (!NeedsQuotes(argument)) {
-      text += argument;
-      continue;
-    }
-    text += '"';
-    for (const char c : argument) {
-      if (c == '"' || c == '\\') text += '\\';
-      text += c;
-    }
-    text += '"';
-  }
-  return text;
-}
-
-const std::string& SeverityStatus() { return severity_status; }
-
-void ReportSeverity(int16_t code, const char* level) {
-  if (code != 99 || level == nullptr) return;
-  const std::string wanted(level);
-  if (wanted == "W" && severity_status != "E") severity_status = "W";
-  if (wanted == "E") severity_status = "E";
-}
 
 std::string SessionLogText() {
   // The length first, then the text: the log is kept whole only up to a bound of the library's.
@@ -114,11 +68,9 @@ void RunNetlister(const char* output_name, const char* second_name) {
   }
 
   if (dialog_host == nullptr) return;
-  if (severity_status == "E") {
+  if (SeverityStatus() == "E") {
     dialog_host->ShowMessage("Netlister reported errors -- check Session Log");
-  } else if (severity_status == "W") {
+  } else if (SeverityStatus() == "W") {
     dialog_host->ShowMessage("Netlister reported warnings -- check Session Log");
   }
 }
-
-int ExitStatus() { return severity_status == "E" ? 1 : 0; }
