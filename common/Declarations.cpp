@@ -33,24 +33,9 @@ void RunNetlister(const char* output_name, const char* second_name) {
   const std::string command_line = CommandLineText();
   const int32_t window_handle = dialog_host != nullptr ? dialog_host->WindowHandle() : 0;
 
-  const auto call = [](void (*hook)()) {
-    if (hook != nullptr) hook();
-  };
   if (quorbel::InitNetDLL(command_line.c_str(), output.c_str(),
                           second ? second->c_str() : nullptr, window_handle) == 0) {
-    const int32_t net_count = quorbel::GetNetCount();
-    call(kFormatHooks.BeginNetlist);
-    call(kFormatHooks.AfterHeader);
-    // A design without nets gets no pass at all: there is no net 0 to make current.
-    for (int32_t index = 0; index < net_count; ++index) {
-      quorbel::MakeNetCurrent(index);
-      call(kFormatHooks.BeginNet);
-      for (int32_t pin = quorbel::FirstNetPin(); pin != 0; pin = quorbel::NextNetPin()) {
-        call(kFormatHooks.NetPin);
-      }
-      call(kFormatHooks.EndNet);
-    }
-    call(kFormatHooks.EndNetlist);
+    WalkNetlist(kFormatHooks);
     // A failed cleanup means the output file was not written; the library has logged why.
     if (quorbel::NetDLLCleanup() != 0) ReportSeverity(99, "E");
   } else {

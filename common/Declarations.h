@@ -5,20 +5,11 @@
 
 #include "CommandLineText.h"
 #include "LibraryBinding.h"
+#include "NetlistWalk.h"
 #include "SeverityStatus.h"
 
 // What a format module sees of the frame: the library's operations, the severity status, the
 // run options and the hooks it binds; and the run that the dialog starts.
-
-/// The six format hooks of a format module, in the order RunNetlister calls them.
-struct FormatHooks {
-  void (*BeginNetlist)();
-  void (*AfterHeader)();
-  void (*BeginNet)();
-  void (*NetPin)();
-  void (*EndNet)();
-  void (*EndNetlist)();
-};
 
 /// The hooks of the program's format module, defined by each program.
 extern const FormatHooks kFormatHooks;
