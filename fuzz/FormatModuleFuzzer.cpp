@@ -12,7 +12,7 @@
 #include <string>
 
 #include "Declarations.h"
-#include "InProcessQuorbel.h"
+#include "InProcessBinding.h"
 #include "Session.h"
 
 namespace {

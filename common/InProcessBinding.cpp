@@ -1,7 +1,7 @@
 // The operations the format modules call, as thin forwards to an in-process session, so that a
 // module runs without the loader and its library. The frame's run-wide values live here too,
 // because the frame's own translation unit brings the loader with it.
-#include "InProcessQuorbel.h"
+#include "InProcessBinding.h"
 
 #include <string>
 
