@@ -2,9 +2,7 @@
 
 #include "Session.h"
 
-namespace fuzzing {
-
-/// Sends every operation of the quorbel namespace to `session` (null: none is open).
-void UseSession(quorbel::Session* session);
-
-}  // namespace fuzzing
+/// Sends every operation of LibraryBinding.h to `session` from now on. Null, and before the
+/// first call: to the binding's own session, made at its first use as the library makes its
+/// one session, with the session log on standard error.
+void UseInProcessSession(quorbel::Session* session);

@@ -1,7 +1,7 @@
 // Any bytes as a design file, read by the library's session and written by the format module
-// linked into this executable (each module's fuzzer is built from this file), with the run's
-// walk of nets and pins done here as the frame does it. Whatever the design holds, every line
-// of the output must end in CR LF and hold no other control character.
+// linked into this executable (each module's fuzzer is built from this file), walked through
+// the frame's own walk of nets and pins. Whatever the design holds, every line of the output
+// must end in CR LF and hold no other control character.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -87,10 +87,6 @@ void WriteDesign(const uint8_t* data, size_t size) {
   close(fd);
 }
 
-void Call(void (*hook)()) {
-  if (hook != nullptr) hook();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -100,27 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OmitGridArrayPinNumbers = (size & 2) != 0;
 
   quorbel::Session session(NullDevice());
-  fuzzing::UseSession(&session);
+  UseInProcessSession(&session);
   if (quorbel::InitNetDLL(DesignPath().c_str(), OutputPath().c_str(), nullptr, 0) == 0) {
-    const int32_t net_count = quorbel::GetNetCount();
-    Call(kFormatHooks.BeginNetlist);
-    Call(kFormatHooks.AfterHeader);
-    for (int32_t index = 0; index < net_count; ++index) {
-      quorbel::MakeNetCurrent(index);
-      Call(kFormatHooks.BeginNet);
-      for (int32_t pin = quorbel::FirstNetPin(); pin != 0; pin = quorbel::NextNetPin()) {
-        Call(kFormatHooks.NetPin);
-      }
-      Call(kFormatHooks.EndNet);
-    }
-    Call(kFormatHooks.EndNetlist);
+    WalkNetlist(kFormatHooks);
     if (quorbel::NetDLLCleanup() != 0) {
       std::fprintf(stderr, "writing the output failed\n");
       std::abort();
     }
     CheckOutputLines();
   }
-  fuzzing::UseSession(nullptr);
+  UseInProcessSession(nullptr);
   unlink(DesignPath().c_str());
   unlink(OutputPath().c_str());
   return 0;

@@ -1,7 +1,7 @@
 // The session's operations in any order, with any arguments, over any design: what a format
 // module can do through the C interface must never crash the library or break its promises on
 // buffers (a symbol buffer holds 255 characters and a NUL). Also checks that a command line
-// quoted as the programs quote it splits back into the same arguments.
+// quoted by the programs' own CommandLineText splits back into the same arguments.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "CommandLineText.h"
 #include "Session.h"
 
 namespace {
@@ -42,29 +43,14 @@ int NullDevice() {
   return fd;
 }
 
-// The programs' quoting of one argument of the command-line text.
-std::string Quoted(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\"\\") == std::string::npos) {
-    return argument;
-  }
-  std::string text = "\"";
-  for (const char c : argument) {
-    if (c == '"' || c == '\\') text += '\\';
-    text += c;
-  }
-  return text + "\"";
-}
-
 void CheckCommandLineRoundTrip(FuzzedDataProvider& input) {
   std::vector<std::string> arguments(input.ConsumeIntegralInRange<size_t>(0, 4));
-  std::string text;
   for (std::string& argument : arguments) {
     argument = input.ConsumeRandomLengthString(64);
     // A NUL ends the text in the C interface, so no argument can hold one.
     argument = argument.substr(0, argument.find('\0'));
-    if (!text.empty()) text += ' ';
-    text += Quoted(argument);
   }
+  const std::string text = CommandLineText(arguments);
   std::string error;
   const std::vector<std::string> split = quorbel::SplitCommandLine(text, error);
   if (split != arguments || !error.empty()) {
@@ -199,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   {
     quorbel::Session session(NullDevice());
-    const std::string command_line = Quoted(design);
+    const std::string command_line = CommandLineText({design});
     session.InitNetDLL(command_line.c_str(), output.c_str());
     RunOperations(input, session, command_line, output);
     session.NetDLLCleanup();
