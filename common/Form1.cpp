@@ -37,6 +37,30 @@ const FormDefinition kCorvaneForm = {
         {"CancelButton", ControlKind::kButton, "&Cancel", 5040, 1920, 1575, 375, 4},
     }},
     7,
+    {
+        " [-o FILE] [--sort-nets] [--omit-grid-array-pins]\n"
+        "               [--log FILE] [--project FILE] [--] DESIGN\n",
+        "Reads DESIGN, a KiCad netlist (S-expression or XML), and writes it as a wire list:\n"
+        "a title block, a component list with one row per part, and one block per net with\n"
+        "one row per pin, in fixed-width columns. With -o it writes FILE at once. Without\n"
+        "it, it first asks for the output file name, whether to sort the nets by name and\n"
+        "whether to leave out the pin numbers of grid-array parts: in a window where a\n"
+        "display is available (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set, and the\n"
+        "display answers), else as a form on the terminal that prompts on standard output\n"
+        "and reads one answer a line from standard input; end of input at the file name\n"
+        "cancels. The session log goes to standard error.\n",
+        "wire list",
+        "      --sort-nets         sort the nets by name\n"
+        "      --omit-grid-array-pins\n"
+        "                          leave out the pin numbers of grid-array parts (below)\n",
+        "\n"
+        "Grid-array parts are parts whose pin numbers hold a character other than a digit,\n"
+        "such as A1 or B12: --omit-grid-array-pins leaves out each pin number that holds\n"
+        "such a character, and pin numbers of digits only are always written. Without -o,\n"
+        "--sort-nets and --omit-grid-array-pins tick the window's boxes before it shows,\n"
+        "or make yes the default answers of the terminal form.\n",
+    },
+    true,
     true,
 };
 
@@ -56,56 +80,39 @@ const FormDefinition kDravelnetForm = {
         {},
     }},
     5,
+    {
+        " [-o FILE] [--log FILE] [--project FILE] [--] DESIGN\n",
+        "Reads DESIGN, a KiCad netlist (S-expression or XML), and writes it as a Dravel\n"
+        "netlist: a comment header, then one block per part with one row per pin that names\n"
+        "the net on that pin. With -o it writes FILE at once. Without it, it first asks for\n"
+        "the output file name: in a window where a display is available (DISPLAY,\n"
+        "WAYLAND_DISPLAY or QT_QPA_PLATFORM set, and the display answers), else as a form on\n"
+        "the terminal that prompts on standard output and reads the answer from standard\n"
+        "input; end of input cancels. The session log goes to standard error.\n",
+        "netlist",
+        "",
+        "",
+    },
+    false,
     false,
 };
 
 namespace {
 
-// The paragraph of --help that says what the program does, one for each program.
-const char* HelpParagraph(const FormDefinition& form) {
-  if (form.has_run_options) {
-    return "Reads DESIGN, a KiCad netlist (S-expression or XML), and writes it as a wire list:\n"
-           "a title block, a component list with one row per part, and one block per net with\n"
-           "one row per pin, in fixed-width columns. With -o it writes FILE at once. Without\n"
-           "it, it first asks for the output file name, whether to sort the nets by name and\n"
-           "whether to leave out the pin numbers of grid-array parts: in a window where a\n"
-           "display is available (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set, and the\n"
-           "display answers), else as a form on the terminal that prompts on standard output\n"
-           "and reads one answer a line from standard input; end of input at the file name\n"
-           "cancels. The session log goes to standard error.\n";
-  }
-  return "Reads DESIGN, a KiCad netlist (S-expression or XML), and writes it as a Dravel\n"
-         "netlist: a comment header, then one block per part with one row per pin that names\n"
-         "the net on that pin. With -o it writes FILE at once. Without it, it first asks for\n"
-         "the output file name: in a window where a display is available (DISPLAY,\n"
-         "WAYLAND_DISPLAY or QT_QPA_PLATFORM set, and the display answers), else as a form on\n"
-         "the terminal that prompts on standard output and reads the answer from standard\n"
-         "input; end of input cancels. The session log goes to standard error.\n";
-}
-
 void PrintHelp(const FormDefinition& form) {
-  const std::string program = form.program;
-  const std::string indent(program.size(), ' ');
-  std::string usage = "Usage: " + program;
-  if (form.has_run_options) {
-    usage += " [-o FILE] [--sort-nets] [--omit-grid-array-pins]\n       " + indent +
-             " [--log FILE] [--project FILE] [--] DESIGN\n";
-  } else {
-    usage += " [-o FILE] [--log FILE] [--project FILE] [--] DESIGN\n";
-  }
-  usage += "  or:  " + program + " --help | --version\n";
-
-  std::string options =
-      std::string("  -o, --output FILE       write the ") +
-      (form.has_run_options ? "wire list" : "netlist") +
-      " to FILE at once: no window, no questions\n";
-  if (form.has_run_options) {
-    options +=
-        "      --sort-nets         sort the nets by name\n"
-        "      --omit-grid-array-pins\n"
-        "                          leave out the pin numbers of grid-array parts (below)\n";
-  }
-  options +=
+  const HelpDefinition& help = form.help;
+  // KiCad starts a netlist generator without the user's PATH, so the line names this program
+  // where it is.
+  const std::string path = ProgramPath();
+  std::printf(
+      "Usage: %s%s"
+      "  or:  %s --help | --version\n"
+      "\n"
+      "%s"
+      "\n"
+      "Options:\n"
+      "  -o, --output FILE       write the %s to FILE at once: no window, no questions\n"
+      "%s"
       "      --log FILE          also append the session log to FILE\n"
       "      --project FILE      add the output file's path to the project list FILE\n"
       "  -h, --help              show this help and exit\n"
@@ -113,26 +120,7 @@ void PrintHelp(const FormDefinition& form) {
       "      --                  end of the options: DESIGN may then begin with '-'\n"
       "\n"
       "A value may also follow its option after an equals sign, as in --output=FILE or\n"
-      "--log=FILE, and -o at once, as in -oFILE.\n";
-  if (form.has_run_options) {
-    options +=
-        "\n"
-        "Grid-array parts are parts whose pin numbers hold a character other than a digit,\n"
-        "such as A1 or B12: --omit-grid-array-pins leaves out each pin number that holds\n"
-        "such a character, and pin numbers of digits only are always written. Without -o,\n"
-        "--sort-nets and --omit-grid-array-pins tick the window's boxes before it shows,\n"
-        "or make yes the default answers of the terminal form.\n";
-  }
-
-  // KiCad starts a netlist generator without the user's PATH, so the line names this program
-  // where it is.
-  const std::string path = ProgramPath();
-  std::printf(
-      "%s"
-      "\n"
-      "%s"
-      "\n"
-      "Options:\n"
+      "--log=FILE, and -o at once, as in -oFILE.\n"
       "%s"
       "\n"
       "To run it from KiCad's schematic editor, add it in File > Export > Netlist with\n"
@@ -142,8 +130,8 @@ void PrintHelp(const FormDefinition& form) {
       "Exit status: 0 after a run without errors and after Cancel, 1 after a run with\n"
       "errors or for a design that cannot be read, 2 for a usage error and when\n"
       "libquorbel.so or one of its operations is missing.\n",
-      usage.c_str(), HelpParagraph(form), options.c_str(),
-      (path.empty() ? program : path).c_str());
+      form.program, help.usage, form.program, help.description, help.output, help.own_options,
+      help.notes, (path.empty() ? form.program : path.c_str()));
 }
 
 // The terminal form's side of the run: no window, and a closing box is a line of its own.
@@ -342,7 +330,7 @@ int MakeNetlistRun(const FormDefinition& form, const std::string& output_name) {
   RunNetlister(output_name.c_str(), nullptr);
   // corvane hands the file over once more after a run without errors, after the user has
   // closed any warnings box.
-  if (form.has_run_options && SeverityStatus() != "E") {
+  if (form.hands_output_over_twice && SeverityStatus() != "E") {
     quorbel::InsertFileInPM(output_name.c_str());
   }
   return ExitStatus();
@@ -355,7 +343,7 @@ int RunTerminalForm1(const FormDefinition& form) {
     if (!ReadAnswer(output_name)) return 0;  // end of input is Cancel
   } while (output_name.empty());
 
-  if (form.has_run_options) {
+  if (form.takes_run_options) {
     // The run options as the command line left them are the answers' defaults, as they are
     // the window's check boxes before it shows.
     const bool sort = AskYesNo("Sort Nets by Net Name", SortNetsByName);
@@ -372,7 +360,7 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i] != nullptr) arguments.emplace_back(argv[i]);
   }
-  const ProgramOptions options = ReadProgramOptions(arguments, form.has_run_options);
+  const ProgramOptions options = ReadProgramOptions(arguments, form.takes_run_options);
   switch (options.action) {
     case ProgramOptions::Action::kHelp:
       PrintHelp(form);

@@ -16,6 +16,20 @@ struct ControlDefinition {
   int tab_order;
 };
 
+/// The parts of --help that are the program's own; the frame writes the rest around them.
+struct HelpDefinition {
+  /// The usage line after the program's name, to its line end (over two lines if it needs).
+  const char* usage;
+  /// The paragraph that says what the program does.
+  const char* description;
+  /// What -o writes, as its line in the list of options names it: "wire list".
+  const char* output;
+  /// The lines of the program's own options, after -o in the list; empty when it has none.
+  const char* own_options;
+  /// A paragraph after the list of options, from the empty line before it; empty for none.
+  const char* notes;
+};
+
 /// Everything that tells one program's dialog from the other's.
 struct FormDefinition {
   const char* program;      ///< the program's file name: "corvane"
@@ -24,9 +38,14 @@ struct FormDefinition {
   int client_width, client_height;  ///< twips
   std::array<ControlDefinition, 7> controls;
   int control_count;
-  /// corvane: OK reads Check1 and Check2 into the run options, and the output file is handed
-  /// to the host a second time after a run without errors.
-  bool has_run_options;
+  HelpDefinition help;
+  /// The program takes the wire list's run options: OK reads Check1 and Check2 into them, the
+  /// terminal form asks for them, and the command line has --sort-nets and
+  /// --omit-grid-array-pins.
+  bool takes_run_options;
+  /// After a run without errors the output file is handed to the host a second time, once the
+  /// user has closed any warnings box.
+  bool hands_output_over_twice;
 };
 
 inline constexpr int kTwipsPerPixel = 15;
