@@ -50,9 +50,6 @@ struct FormDefinition {
 
 inline constexpr int kTwipsPerPixel = 15;
 
-extern const FormDefinition kCorvaneForm;
-extern const FormDefinition kDravelnetForm;
-
 /// The program: answers --help and --version, else shows the dialog (a Qt window where a
 /// display is available, the terminal form otherwise) and makes the run. The exit status.
 int Form1Main(int argc, char** argv, const FormDefinition& form);

@@ -21,7 +21,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "CorvaneForm.h"
 #include "Declarations.h"
+#include "DravelnetForm.h"
 #include "WhenShown.h"
 
 namespace {
