@@ -54,13 +54,6 @@ inline constexpr int kTwipsPerPixel = 15;
 /// display is available, the terminal form otherwise) and makes the run. The exit status.
 int Form1Main(int argc, char** argv, const FormDefinition& form);
 
-/// True when a window can be shown: DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM is set.
-bool DisplayAvailable();
-
-/// Where a display is available: whether one the toolkit would try answers. An X display or a
-/// Wayland compositor that does not is named in `why`, the others pass untried.
-bool DisplayReachable(std::string& why);
-
 /// The run side of the OK command, after the dialog has taken the options and the name and
 /// closed itself: the run, corvane's second hand-over, and the exit status.
 int MakeNetlistRun(const FormDefinition& form, const std::string& output_name);
