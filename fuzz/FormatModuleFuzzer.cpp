@@ -3,7 +3,6 @@
 // the frame's own walk of nets and pins. Whatever the design holds, every line of the output
 // must end in CR LF and hold no other control character.
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,32 +12,18 @@
 
 #include "Declarations.h"
 #include "InProcessBinding.h"
+#include "ScratchFile.h"
 #include "Session.h"
 
 namespace {
 
-// A name of the fuzzer's own in a memory-backed folder. Each input makes its files under it and
-// removes them before the next, so nothing is left behind when libFuzzer ends the process.
-std::string ScratchFile(const char* role) {
-  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string pattern = std::string(base) + "/netlisters-fuzz-" + role + "-XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) {
-    std::perror("mkstemp");
-    std::abort();
-  }
-  close(fd);
-  unlink(pattern.c_str());
-  return pattern;
-}
-
 // The design goes through a real file, as the programs read it, and so does the output.
 const std::string& DesignPath() {
-  static const std::string path = ScratchFile("design");
+  static const std::string path = fuzzing::ScratchFile("design");
   return path;
 }
 const std::string& OutputPath() {
-  static const std::string path = ScratchFile("output");
+  static const std::string path = fuzzing::ScratchFile("output");
   return path;
 }
 
@@ -67,11 +52,6 @@ void CheckOutputLines() {
   }
 }
 
-int NullDevice() {
-  static const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  return fd;
-}
-
 void WriteDesign(const uint8_t* data, size_t size) {
   const int fd = open(DesignPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   size_t done = 0;
@@ -95,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SortNetsByName = (size & 1) != 0;
   OmitGridArrayPinNumbers = (size & 2) != 0;
 
-  quorbel::Session session(NullDevice());
+  quorbel::Session session(fuzzing::NullDevice());
   UseInProcessSession(&session);
   if (quorbel::InitNetDLL(DesignPath().c_str(), OutputPath().c_str(), nullptr, 0) == 0) {
     WalkNetlist(kFormatHooks);

@@ -3,7 +3,6 @@
 // buffers (a symbol buffer holds 255 characters and a NUL). Also checks that a command line
 // quoted by the programs' own CommandLineText splits back into the same arguments.
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -17,6 +16,7 @@
 
 #include "CommandLine.h"
 #include "CommandLineText.h"
+#include "ScratchFile.h"
 #include "Session.h"
 
 namespace {
@@ -26,21 +26,6 @@ constexpr size_t kBuffer = 256;
 [[noreturn]] void Broken(const char* what) {
   std::fprintf(stderr, "broken promise: %s\n", what);
   std::abort();
-}
-
-std::string ScratchName(const char* role) {
-  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string pattern = std::string(base) + "/netlisters-fuzz-" + role + "-XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) Broken("no scratch file");
-  close(fd);
-  unlink(pattern.c_str());
-  return pattern;
-}
-
-int NullDevice() {
-  static const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  return fd;
 }
 
 void CheckCommandLineRoundTrip(FuzzedDataProvider& input) {
@@ -171,8 +156,8 @@ void RunOperations(FuzzedDataProvider& input, quorbel::Session& session,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string design = ScratchName("design");
-  static const std::string output = ScratchName("output");
+  static const std::string design = fuzzing::ScratchFile("design");
+  static const std::string output = fuzzing::ScratchFile("output");
   FuzzedDataProvider input(data, size);
   CheckCommandLineRoundTrip(input);
 
@@ -184,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   close(fd);
 
   {
-    quorbel::Session session(NullDevice());
+    quorbel::Session session(fuzzing::NullDevice());
     const std::string command_line = CommandLineText({design});
     session.InitNetDLL(command_line.c_str(), output.c_str());
     RunOperations(input, session, command_line, output);
