@@ -144,8 +144,8 @@ Form1QtModuleEntry LoadQtModule(std::string& reasons) {
 
 int MakeNetlistRun(const FormDefinition& form, const std::string& output_name) {
   RunNetlister(output_name.c_str(), nullptr);
-  // corvane hands the file over once more after a run without errors, after the user has
-  // closed any warnings box.
+  // The second hand-over comes after a run without errors, once the user has closed any
+  // warnings box.
   if (form.hands_output_over_twice && SeverityStatus() != "E") {
     quorbel::InsertFileInPM(output_name.c_str());
   }
