@@ -1,110 +1,36 @@
 #include "Form1.h"
 
 #include <dlfcn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Declarations.h"
+#include "DisplayReachable.h"
+#include "ProgramLibrary.h"
 #include "ProgramOptions.h"
 
 #ifndef NETLISTERS_VERSION
 #define NETLISTERS_VERSION "0.0.0"
 #endif
 
-const FormDefinition kCorvaneForm = {
-    "corvane",
-    "Corvane",
-    "Netlist Generation for Corvane Format",
-    7215,
-    2565,
-    {{
-        {"Label1", ControlKind::kLabel, "&Output Filename:", 360, 240, 2415, 255, 3},
-        {"Text1", ControlKind::kTextBox, "", 360, 600, 4335, 375, 1},
-        {"BrowseButton", ControlKind::kButton, "&Browse...", 5040, 600, 975, 375, 2},
-        {"MakeNetlist", ControlKind::kButton, "OK", 5040, 1200, 975, 375, 0},
-        {"Check1", ControlKind::kCheckBox, "Sort &Nets by Net Name", 360, 1320, 2775, 255, 5},
-        {"Check2", ControlKind::kCheckBox, "Do not output pin numbers for Grid Array parts", 360,
-         1920, 3975, 255, 6},
-        {"CancelButton", ControlKind::kButton, "&Cancel", 5040, 1920, 1575, 375, 4},
-    }},
-    7,
-    true,
-};
-
-const FormDefinition kDravelnetForm = {
-    "dravelnet",
-    "dravelnet",
-    "Netlist Generation For Dravel",
-    5925,
-    2415,
-    {{
-        {"Label1", ControlKind::kLabel, "Output Filename:", 360, 240, 2415, 255, 3},
-        {"Text1", ControlKind::kTextBox, "", 360, 600, 3015, 375, 1},
-        {"BrowseButton", ControlKind::kButton, "Browse...", 3720, 600, 975, 375, 2},
-        {"MakeNetlist", ControlKind::kButton, "OK", 3720, 1200, 975, 375, 0},
-        {"CancelButton", ControlKind::kButton, "Cancel", 3720, 1800, 1575, 375, 4},
-        {},
-        {},
-    }},
-    5,
-    false,
-};
-
 namespace {
 
-// The paragraph of --help that says what the program does, one for each program.
-const char* HelpParagraph(const FormDefinition& form) {
-  if (form.has_run_options) {
-    return "Reads DESIGN, a KiCad netlist (S-expression or XML), and writes it as a wire list:\n"
-           "a title block, a component list with one row per part, and one block per net with\n"
-           "one row per pin, in fixed-width columns. With -o it writes FILE at once. Without\n"
-           "it, it first asks for the output file name, whether to sort the nets by name and\n"
-           "whether to leave out the pin numbers of grid-array parts: in a window where a\n"
-           "display is available (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set, and the\n"
-           "display answers), else as a form on the terminal that prompts on standard output\n"
-           "and reads one answer a line from standard input; end of input at the file name\n"
-           "cancels. The session log goes to standard error.\n";
-  }
-  return "Reads DESIGN, a KiCad netlist (S-expression or XML), and writes it as a Dravel\n"
-         "netlist: a comment header, then one block per part with one row per pin that names\n"
-         "the net on that pin. With -o it writes FILE at once. Without it, it first asks for\n"
-         "the output file name: in a window where a display is available (DISPLAY,\n"
-         "WAYLAND_DISPLAY or QT_QPA_PLATFORM set, and the display answers), else as a form on\n"
-         "the terminal that prompts on standard output and reads the answer from standard\n"
-         "input; end of input cancels. The session log goes to standard error.\n";
-}
-
 void PrintHelp(const FormDefinition& form) {
-  const std::string program = form.program;
-  const std::string indent(program.size(), ' ');
-  std::string usage = "Usage: " + program;
-  if (form.has_run_options) {
-    usage += " [-o FILE] [--sort-nets] [--omit-grid-array-pins]\n       " + indent +
-             " [--log FILE] [--project FILE] [--] DESIGN\n";
-  } else {
-    usage += " [-o FILE] [--log FILE] [--project FILE] [--] DESIGN\n";
-  }
-  usage += "  or:  " + program + " --help | --version\n";
-
-  std::string options =
-      std::string("  -o, --output FILE       write the ") +
-      (form.has_run_options ? "wire list" : "netlist") +
-      " to FILE at once: no window, no questions\n";
-  if (form.has_run_options) {
-    options +=
-        "      --sort-nets         sort the nets by name\n"
-        "      --omit-grid-array-pins\n"
-        "                          leave out the pin numbers of grid-array parts (below)\n";
-  }
-  options +=
+  const HelpDefinition& help = form.help;
+  // KiCad starts a netlist generator without the user's PATH, so the line names this program
+  // where it is.
+  const std::string path = ProgramPath();
+  std::printf(
+      "Usage: %s%s"
+      "  or:  %s --help | --version\n"
+      "\n"
+      "%s"
+      "\n"
+      "Options:\n"
+      "  -o, --output FILE       write the %s to FILE at once: no window, no questions\n"
+      "%s"
       "      --log FILE          also append the session log to FILE\n"
       "      --project FILE      add the output file's path to the project list FILE\n"
       "  -h, --help              show this help and exit\n"
@@ -112,26 +38,7 @@ void PrintHelp(const FormDefinition& form) {
       "      --                  end of the options: DESIGN may then begin with '-'\n"
       "\n"
       "A value may also follow its option after an equals sign, as in --output=FILE or\n"
-      "--log=FILE, and -o at once, as in -oFILE.\n";
-  if (form.has_run_options) {
-    options +=
-        "\n"
-        "Grid-array parts are parts whose pin numbers hold a character other than a digit,\n"
-        "such as A1 or B12: --omit-grid-array-pins leaves out each pin number that holds\n"
-        "such a character, and pin numbers of digits only are always written. Without -o,\n"
-        "--sort-nets and --omit-grid-array-pins tick the window's boxes before it shows,\n"
-        "or make yes the default answers of the terminal form.\n";
-  }
-
-  // KiCad starts a netlist generator without the user's PATH, so the line names this program
-  // where it is.
-  const std::string path = ProgramPath();
-  std::printf(
-      "%s"
-      "\n"
-      "%s"
-      "\n"
-      "Options:\n"
+      "--log=FILE, and -o at once, as in -oFILE.\n"
       "%s"
       "\n"
       "To run it from KiCad's schematic editor, add it in File > Export > Netlist with\n"
@@ -141,8 +48,8 @@ void PrintHelp(const FormDefinition& form) {
       "Exit status: 0 after a run without errors and after Cancel, 1 after a run with\n"
       "errors or for a design that cannot be read, 2 for a usage error and when\n"
       "libquorbel.so or one of its operations is missing.\n",
-      usage.c_str(), HelpParagraph(form), options.c_str(),
-      (path.empty() ? program : path).c_str());
+      form.program, help.usage, form.program, help.description, help.output, help.own_options,
+      help.notes, (path.empty() ? form.program : path.c_str()));
 }
 
 // The terminal form's side of the run: no window, and a closing box is a line of its own.
@@ -233,115 +140,13 @@ Form1QtModuleEntry LoadQtModule(std::string& reasons) {
 }
 #endif
 
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-// Whether the X display that DISPLAY names answers, asked through the library the toolkit
-// connects with itself, so that every form of a display name means what it means there. True
-// where that library is missing: the toolkit then says what is wrong.
-bool XDisplayAnswers(std::string& why) {
-  static void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-  if (xcb == nullptr) return true;
-  using Open = void* (*)(const char* display, int* screen);
-  using HasError = int (*)(void* connection);
-  using Close = void (*)(void* connection);
-  const auto open_connection = reinterpret_cast<Open>(dlsym(xcb, "xcb_connect"));
-  const auto has_error = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
-  const auto close_connection = reinterpret_cast<Close>(dlsym(xcb, "xcb_disconnect"));
-  if (open_connection == nullptr || has_error == nullptr || close_connection == nullptr) {
-    return true;
-  }
-  // Never null: a failed connection is an object that says so, and is freed the same way.
-  void* connection = open_connection(nullptr, nullptr);
-  const bool answers = has_error(connection) == 0;
-  close_connection(connection);
-  if (!answers) why = "cannot connect to X display '" + Environment("DISPLAY") + "'";
-  return answers;
-}
-
-// Whether the Wayland compositor answers on its socket, found as the client library finds it.
-// The socket is tried directly: the client library logs to standard error on some failures,
-// and takes over a socket handed to it in WAYLAND_SOCKET.
-bool WaylandDisplayAnswers(std::string& why) {
-  if (!Environment("WAYLAND_SOCKET").empty()) return true;  // a socket already open
-  std::string name = Environment("WAYLAND_DISPLAY");
-  if (name.empty()) name = "wayland-0";
-  std::string path = name;
-  if (name.front() != '/') {
-    const std::string folder = Environment("XDG_RUNTIME_DIR");
-    if (folder.empty()) {
-      why = "cannot connect to Wayland display '" + name + "': XDG_RUNTIME_DIR is not set";
-      return false;
-    }
-    path = folder + "/" + name;
-  }
-  sockaddr_un address {};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return true;  // not ours to judge
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return true;
-  const bool answers =
-      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  if (!answers) {
-    why = "cannot connect to Wayland display '" + name + "': " + std::strerror(errno);
-  }
-  close(fd);
-  return answers;
-}
-
 }  // namespace
-
-bool DisplayAvailable() {
-  // An empty value names no display; Qt would only fail on it.
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
-
-bool DisplayReachable(std::string& why) {
-  // The platforms the toolkit will try: those the user named, else those the environment names
-  // a display for. A platform without a display to connect to (offscreen, vnc) is taken as it
-  // stands; one display that answers is enough.
-  std::vector<std::string> platforms;
-  const std::string named = Environment("QT_QPA_PLATFORM");
-  if (!named.empty()) {
-    for (std::size_t start = 0; start <= named.size();) {
-      std::size_t end = named.find(';', start);
-      if (end == std::string::npos) end = named.size();
-      const std::string entry = named.substr(start, end - start);
-      platforms.push_back(entry.substr(0, entry.find(':')));
-      start = end + 1;
-    }
-  } else {
-    if (!Environment("WAYLAND_DISPLAY").empty()) platforms.push_back("wayland");
-    if (!Environment("DISPLAY").empty()) platforms.push_back("xcb");
-  }
-  why.clear();
-  for (const std::string& platform : platforms) {
-    std::string reason;
-    bool answers = true;
-    if (platform == "xcb") {
-      answers = XDisplayAnswers(reason);
-    } else if (platform.rfind("wayland", 0) == 0) {
-      answers = WaylandDisplayAnswers(reason);
-    }
-    if (answers) return true;
-    if (!why.empty()) why += "; ";
-    why += reason;
-  }
-  return platforms.empty();
-}
 
 int MakeNetlistRun(const FormDefinition& form, const std::string& output_name) {
   RunNetlister(output_name.c_str(), nullptr);
-  // corvane hands the file over once more after a run without errors, after the user has
-  // closed any warnings box.
-  if (form.has_run_options && SeverityStatus() != "E") {
+  // The second hand-over comes after a run without errors, once the user has closed any
+  // warnings box.
+  if (form.hands_output_over_twice && SeverityStatus() != "E") {
     quorbel::InsertFileInPM(output_name.c_str());
   }
   return ExitStatus();
@@ -354,7 +159,7 @@ int RunTerminalForm1(const FormDefinition& form) {
     if (!ReadAnswer(output_name)) return 0;  // end of input is Cancel
   } while (output_name.empty());
 
-  if (form.has_run_options) {
+  if (form.takes_run_options) {
     // The run options as the command line left them are the answers' defaults, as they are
     // the window's check boxes before it shows.
     const bool sort = AskYesNo("Sort Nets by Net Name", SortNetsByName);
@@ -371,7 +176,7 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i] != nullptr) arguments.emplace_back(argv[i]);
   }
-  const ProgramOptions options = ReadProgramOptions(arguments, form.has_run_options);
+  const ProgramOptions options = ReadProgramOptions(arguments, form.takes_run_options);
   switch (options.action) {
     case ProgramOptions::Action::kHelp:
       PrintHelp(form);

@@ -16,6 +16,20 @@ struct ControlDefinition {
   int tab_order;
 };
 
+/// The parts of --help that are the program's own; the frame writes the rest around them.
+struct HelpDefinition {
+  /// The usage line after the program's name, to its line end (over two lines if it needs).
+  const char* usage;
+  /// The paragraph that says what the program does.
+  const char* description;
+  /// What -o writes, as its line in the list of options names it: "wire list".
+  const char* output;
+  /// The lines of the program's own options, after -o in the list; empty when it has none.
+  const char* own_options;
+  /// A paragraph after the list of options, from the empty line before it; empty for none.
+  const char* notes;
+};
+
 /// Everything that tells one program's dialog from the other's.
 struct FormDefinition {
   const char* program;      ///< the program's file name: "corvane"
@@ -24,26 +38,21 @@ struct FormDefinition {
   int client_width, client_height;  ///< twips
   std::array<ControlDefinition, 7> controls;
   int control_count;
-  /// corvane: OK reads Check1 and Check2 into the run options, and the output file is handed
-  /// to the host a second time after a run without errors.
-  bool has_run_options;
+  HelpDefinition help;
+  /// The program takes the wire list's run options: OK reads Check1 and Check2 into them, the
+  /// terminal form asks for them, and the command line has --sort-nets and
+  /// --omit-grid-array-pins.
+  bool takes_run_options;
+  /// After a run without errors the output file is handed to the host a second time, once the
+  /// user has closed any warnings box.
+  bool hands_output_over_twice;
 };
 
 inline constexpr int kTwipsPerPixel = 15;
 
-extern const FormDefinition kCorvaneForm;
-extern const FormDefinition kDravelnetForm;
-
 /// The program: answers --help and --version, else shows the dialog (a Qt window where a
 /// display is available, the terminal form otherwise) and makes the run. The exit status.
 int Form1Main(int argc, char** argv, const FormDefinition& form);
-
-/// True when a window can be shown: DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM is set.
-bool DisplayAvailable();
-
-/// Where a display is available: whether one the toolkit would try answers. An X display or a
-/// Wayland compositor that does not is named in `why`, the others pass untried.
-bool DisplayReachable(std::string& why);
 
 /// The run side of the OK command, after the dialog has taken the options and the name and
 /// closed itself: the run, corvane's second hand-over, and the exit status.

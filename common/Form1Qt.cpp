@@ -127,7 +127,7 @@ void Form1Window::BrowseButtonClick() {
 }
 
 void Form1Window::MakeNetlistClick() {
-  if (form_.has_run_options) {
+  if (form_.takes_run_options) {
     SortNetsByName = check1_ != nullptr && check1_->isChecked();
     OmitGridArrayPinNumbers = check2_ != nullptr && check2_->isChecked();
   }

@@ -1,3 +1,3 @@
-#include "Form1.h"
+#include "CorvaneForm.h"
 
 int main(int argc, char** argv) { return Form1Main(argc, argv, kCorvaneForm); }

@@ -1,3 +1,3 @@
-#include "Form1.h"
+#include "DravelnetForm.h"
 
 int main(int argc, char** argv) { return Form1Main(argc, argv, kDravelnetForm); }

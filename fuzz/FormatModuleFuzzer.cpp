@@ -1,9 +1,8 @@
 // Any bytes as a design file, read by the library's session and written by the format module
-// linked into this executable (each module's fuzzer is built from this file), with the run's
-// walk of nets and pins done here as the frame does it. Whatever the design holds, every line
-// of the output must end in CR LF and hold no other control character.
+// linked into this executable (each module's fuzzer is built from this file), walked through
+// the frame's own walk of nets and pins. Whatever the design holds, every line of the output
+// must end in CR LF and hold no other control character.
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,33 +11,19 @@
 #include <string>
 
 #include "Declarations.h"
-#include "InProcessQuorbel.h"
+#include "InProcessBinding.h"
+#include "ScratchFile.h"
 #include "Session.h"
 
 namespace {
 
-// A name of the fuzzer's own in a memory-backed folder. Each input makes its files under it and
-// removes them before the next, so nothing is left behind when libFuzzer ends the process.
-std::string ScratchFile(const char* role) {
-  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string pattern = std::string(base) + "/netlisters-fuzz-" + role + "-XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) {
-    std::perror("mkstemp");
-    std::abort();
-  }
-  close(fd);
-  unlink(pattern.c_str());
-  return pattern;
-}
-
 // The design goes through a real file, as the programs read it, and so does the output.
 const std::string& DesignPath() {
-  static const std::string path = ScratchFile("design");
+  static const std::string path = fuzzing::ScratchFile("design");
   return path;
 }
 const std::string& OutputPath() {
-  static const std::string path = ScratchFile("output");
+  static const std::string path = fuzzing::ScratchFile("output");
   return path;
 }
 
@@ -67,11 +52,6 @@ void CheckOutputLines() {
   }
 }
 
-int NullDevice() {
-  static const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  return fd;
-}
-
 void WriteDesign(const uint8_t* data, size_t size) {
   const int fd = open(DesignPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   size_t done = 0;
@@ -87,10 +67,6 @@ void WriteDesign(const uint8_t* data, size_t size) {
   close(fd);
 }
 
-void Call(void (*hook)()) {
-  if (hook != nullptr) hook();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -99,28 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SortNetsByName = (size & 1) != 0;
   OmitGridArrayPinNumbers = (size & 2) != 0;
 
-  quorbel::Session session(NullDevice());
-  fuzzing::UseSession(&session);
+  quorbel::Session session(fuzzing::NullDevice());
+  UseInProcessSession(&session);
   if (quorbel::InitNetDLL(DesignPath().c_str(), OutputPath().c_str(), nullptr, 0) == 0) {
-    const int32_t net_count = quorbel::GetNetCount();
-    Call(kFormatHooks.BeginNetlist);
-    Call(kFormatHooks.AfterHeader);
-    for (int32_t index = 0; index < net_count; ++index) {
-      quorbel::MakeNetCurrent(index);
-      Call(kFormatHooks.BeginNet);
-      for (int32_t pin = quorbel::FirstNetPin(); pin != 0; pin = quorbel::NextNetPin()) {
-        Call(kFormatHooks.NetPin);
-      }
-      Call(kFormatHooks.EndNet);
-    }
-    Call(kFormatHooks.EndNetlist);
+    WalkNetlist(kFormatHooks);
     if (quorbel::NetDLLCleanup() != 0) {
       std::fprintf(stderr, "writing the output failed\n");
       std::abort();
     }
     CheckOutputLines();
   }
-  fuzzing::UseSession(nullptr);
+  UseInProcessSession(nullptr);
   unlink(DesignPath().c_str());
   unlink(OutputPath().c_str());
   return 0;

@@ -1,9 +1,8 @@
 // The session's operations in any order, with any arguments, over any design: what a format
 // module can do through the C interface must never crash the library or break its promises on
 // buffers (a symbol buffer holds 255 characters and a NUL). Also checks that a command line
-// quoted as the programs quote it splits back into the same arguments.
+// quoted by the programs' own CommandLineText splits back into the same arguments.
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -16,6 +15,8 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "CommandLineText.h"
+#include "ScratchFile.h"
 #include "Session.h"
 
 namespace {
@@ -27,44 +28,14 @@ constexpr size_t kBuffer = 256;
   std::abort();
 }
 
-std::string ScratchName(const char* role) {
-  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string pattern = std::string(base) + "/netlisters-fuzz-" + role + "-XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) Broken("no scratch file");
-  close(fd);
-  unlink(pattern.c_str());
-  return pattern;
-}
-
-int NullDevice() {
-  static const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  return fd;
-}
-
-// The programs' quoting of one argument of the command-line text.
-std::string Quoted(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\"\\") == std::string::npos) {
-    return argument;
-  }
-  std::string text = "\"";
-  for (const char c : argument) {
-    if (c == '"' || c == '\\') text += '\\';
-    text += c;
-  }
-  return text + "\"";
-}
-
 void CheckCommandLineRoundTrip(FuzzedDataProvider& input) {
   std::vector<std::string> arguments(input.ConsumeIntegralInRange<size_t>(0, 4));
-  std::string text;
   for (std::string& argument : arguments) {
     argument = input.ConsumeRandomLengthString(64);
     // A NUL ends the text in the C interface, so no argument can hold one.
     argument = argument.substr(0, argument.find('\0'));
-    if (!text.empty()) text += ' ';
-    text += Quoted(argument);
   }
+  const std::string text = CommandLineText(arguments);
   std::string error;
   const std::vector<std::string> split = quorbel::SplitCommandLine(text, error);
   if (split != arguments || !error.empty()) {
@@ -185,8 +156,8 @@ void RunOperations(FuzzedDataProvider& input, quorbel::Session& session,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string design = ScratchName("design");
-  static const std::string output = ScratchName("output");
+  static const std::string design = fuzzing::ScratchFile("design");
+  static const std::string output = fuzzing::ScratchFile("output");
   FuzzedDataProvider input(data, size);
   CheckCommandLineRoundTrip(input);
 
@@ -198,8 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   close(fd);
 
   {
-    quorbel::Session session(NullDevice());
-    const std::string command_line = Quoted(design);
+    quorbel::Session session(fuzzing::NullDevice());
+    const std::string command_line = CommandLineText({design});
     session.InitNetDLL(command_line.c_str(), output.c_str());
     RunOperations(input, session, command_line, output);
     session.NetDLLCleanup();

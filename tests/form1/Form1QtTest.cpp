@@ -21,7 +21,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "CorvaneForm.h"
 #include "Declarations.h"
+#include "DravelnetForm.h"
 #include "WhenShown.h"
 
 namespace {
@@ -238,7 +240,7 @@ TEST(Form1WindowTest, OkTakesTheOptionsThenRunsWithTheUntrimmedName) {
     Harness harness(c.form);
     harness.run_status = 1;
     harness.window.show();
-    if (c.form.has_run_options) {
+    if (c.form.takes_run_options) {
       harness.Find<QCheckBox>("Check1")->setChecked(c.tick1);
       harness.Find<QCheckBox>("Check2")->setChecked(c.tick2);
     }

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CorvaneForm.h"
 #include "Declarations.h"
+#include "DravelnetForm.h"
 #include "Form1.h"
 #include "FrameScript.h"
 

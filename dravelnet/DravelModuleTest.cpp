@@ -1,4 +1,4 @@
-// The Dravel format module in-process, over the real library.
+// The Dravel format module in-process, over the library's own session.
 
 #include "DravelModule.h"
 

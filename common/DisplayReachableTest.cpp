@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Form1.h"
+#include "DisplayReachable.h"
 #include "RunProgram.h"
 
 namespace {

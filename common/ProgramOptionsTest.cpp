@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Declarations.h"
+#include "CommandLineText.h"
 #include "RunProgram.h"
 
 namespace {
