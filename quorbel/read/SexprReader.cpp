@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -178,12 +179,29 @@ class Parser {
     input_ = &input;
   }
 
+  /// A parser of a stretch of the text: where the stretch begins between two entries of a list,
+  /// the root and that list stand open, as the reading of the whole file has them there.
+  Parser(SexprInput& input, const SexprStretch& stretch, DesignSink& builder)
+      : Parser(input, std::string(), builder) {
+    ends_in_ = stretch.ends_in;
+    if (!stretch.starts_in) return;
+    starts_in_list_ = true;
+    frames_[0].context = Context::kExport;
+    frames_[0].has_head = true;
+    frames_[1].context = ListContext(*stretch.starts_in);
+    frames_[1].has_head = true;
+    depth_ = 2;
+  }
+
   ReadError Run() {
     while (n_ < 3 && More(0)) {
     }
     if (failed_read_) return error_;
     size_t i = 0;
-    if (n_ >= 3 && Byte(p_[0]) == 0xEF && Byte(p_[1]) == 0xBB && Byte(p_[2]) == 0xBF) i = 3;
+    if (!starts_in_list_ && n_ >= 3 && Byte(p_[0]) == 0xEF && Byte(p_[1]) == 0xBB &&
+        Byte(p_[2]) == 0xBF) {
+      i = 3;
+    }
     // Locals, which the compiler may keep in registers across the calls and the in-place writes;
     // only reading more of the file changes them.
     char* p = p_;
@@ -249,7 +267,14 @@ class Parser {
       if (!ok) return error_;
     }
     if (failed_read_) return error_;
-    if (depth_ > 0) {
+    if (ends_in_) {
+      // The stretch stops short of the file's end, where the text goes on between two entries
+      // of the list. The loop above stops only between tokens, and the stretch after begins
+      // with a parenthesis, which would end a bare atom here too.
+      if (depth_ != 2 || frames_[1].context != ListContext(*ends_in_)) {
+        Fail(line_, Column(n_), "the stretch does not end between two entries of its list");
+      }
+    } else if (depth_ > 0) {
       Fail(line_, Column(n_), "expected ')' but found end of file");
     } else if (!finished_) {
       Fail(0, 0, "the file is empty");
@@ -258,6 +283,15 @@ class Parser {
   }
 
  private:
+  static Context ListContext(SexprList list) {
+    switch (list) {
+      case SexprList::kComponents: return Context::kComponents;
+      case SexprList::kLibparts: return Context::kLibparts;
+      case SexprList::kNets: break;
+    }
+    return Context::kNets;
+  }
+
   int64_t Column(size_t i) const { return static_cast<int64_t>(base_ + i - line_start_) + 1; }
 
   // Asks the input for more text when the bytes held run out at the atom or gap that starts at
@@ -668,6 +702,8 @@ class Parser {
   char* p_;
   size_t n_;
   SexprInput* input_ = nullptr;
+  bool starts_in_list_ = false;
+  std::optional<SexprList> ends_in_;
   bool failed_read_ = false;
   DesignSink& builder_;
   ReadError error_;
@@ -708,6 +744,10 @@ ReadError ReadSexprNetlist(char* text, size_t size, const std::string& file,
 
 ReadError ReadSexprNetlist(SexprInput& input, const std::string& file, DesignSink& builder) {
   return Parser(input, file, builder).Run();
+}
+
+bool ReadSexprStretch(SexprInput& input, const SexprStretch& stretch, DesignSink& sink) {
+  return Parser(input, stretch, sink).Run().ok();
 }
 
 }  // namespace quorbel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "DesignSink.h"
@@ -41,5 +43,25 @@ inline ReadError ReadSexprNetlist(std::string& text, const std::string& file,
                                   DesignSink& sink) {
   return ReadSexprNetlist(text.data(), text.size(), file, sink);
 }
+
+/// The lists of a netlist whose entries stand on their own, so that a stretch of the text that
+/// begins or ends between two of their entries can be read apart from the rest.
+enum class SexprList : uint8_t { kComponents, kLibparts, kNets };
+
+/// Where a stretch of a netlist's text stands in the whole.
+struct SexprStretch {
+  /// Empty where the stretch begins the file; else it begins between two entries of this list,
+  /// as if after "(export ... (LIST".
+  std::optional<SexprList> starts_in;
+  /// Empty where the stretch ends the file; else it must end between two entries of this list:
+  /// outside any atom, with the root and this list the only lists open.
+  std::optional<SexprList> ends_in;
+};
+
+/// Reads the stretch of an S-expression netlist that `input` delivers into `sink`, making the
+/// calls that the reading of the whole file makes for those bytes. Gives false where the stretch
+/// does not read or does not end as `stretch` says; what is wrong is not told, since the lines
+/// and columns of the stretch are not those of the file.
+bool ReadSexprStretch(SexprInput& input, const SexprStretch& stretch, DesignSink& sink);
 
 }  // namespace quorbel
