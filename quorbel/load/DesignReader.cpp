@@ -13,9 +13,10 @@
 #include <string_view>
 
 #include "Cores.h"
-#include "PageMemory.h"
+#include "ParallelSexprReader.h"
 #include "ParallelXmlReader.h"
 #include "ReadAhead.h"
+#include "SexprFileText.h"
 #include "SexprReader.h"
 #include "XmlReader.h"
 
@@ -25,6 +26,8 @@ namespace {
 constexpr size_t kBlockSize = 64 * 1024;
 // From this size on, an XML netlist is cut into pieces parsed on several threads.
 constexpr off_t kSplitFrom = 4 * 1024 * 1024;
+// From this size on, an S-expression netlist is cut into pieces parsed on several threads.
+constexpr off_t kSexprSplitFrom = 4 * 1024 * 1024;
 // From this size on, a netlist that is not cut is parsed on a thread of its own while the design
 // is built. Below it the builder's tables fit in the cache and build faster than the calls can be
 // recorded and handed over.
@@ -62,79 +65,6 @@ class File {
 
  private:
   int fd_;
-};
-
-// An S-expression netlist as the reader takes it in: the file is read a block at a time as the
-// reader needs it, into a buffer that holds only what the reader has yet to finish with. Moving
-// that remainder to the front of the buffer before each read keeps the buffer small, so that
-// the same memory, still in the cache, takes every block: the text and the design it turns into
-// never have to fit in memory side by side, and no page is faulted in and zeroed per block.
-class StreamedText final : public SexprInput {
- public:
-  explicit StreamedText(File& file) : file_(file) {}
-
-  /// Room for the bytes after the text, keeping the final NUL.
-  size_t room() const { return buffer_.capacity() - size - 1; }
-
-  /// Makes room for at least `count` more bytes; false when memory runs out. Fresh bytes read
-  /// as zero, which gives the NUL the reader wants after the text.
-  bool Reserve(size_t count) {
-    if (data != nullptr && count <= room()) return true;
-    if (!buffer_.Resize(std::max(size + count + 1, buffer_.capacity() * 2))) return false;
-    if (buffer_.capacity() >= 2 * kHugePageSize) {
-      AdviseHugePages(buffer_.data(), buffer_.capacity());
-    }
-    data = buffer_.data();
-    return true;
-  }
-
-  void Append(std::string_view bytes) {
-    std::memcpy(data + size, bytes.data(), bytes.size());
-    size += bytes.size();
-    data[size] = '\0';
-  }
-
-  bool ReadMore(size_t keep_from) override {
-    dropped = 0;
-    if (Crowded() && keep_from > 0) {
-      std::memmove(data, data + keep_from, size - keep_from);
-      size -= keep_from;
-      dropped = keep_from;
-      Shrink();
-    }
-    // Growing whenever the bytes kept fill half the buffer bounds the bytes moved above by the
-    // bytes read.
-    if (Crowded() && !Reserve(std::max(kReadBlock, size))) {
-      data[size] = '\0';
-      error = "not enough memory to read the file";
-      return false;
-    }
-    const ssize_t got = file_.ReadSome(data + size, std::min(room(), kReadBlock));
-    const size_t added = got > 0 ? static_cast<size_t>(got) : 0;
-    size += added;
-    data[size] = '\0';
-    if (got < 0) {
-      error = std::string("cannot read: ") + std::strerror(errno);
-      return false;
-    }
-    return added > 0;
-  }
-
- private:
-  static constexpr size_t kReadBlock = 256 * 1024;
-
-  bool Crowded() const { return room() < kReadBlock || size > buffer_.capacity() / 2; }
-
-  // Once a long record has been read, the buffer it needed goes back to the system, which the
-  // design is about to need. Where the system refuses, the larger buffer stays.
-  void Shrink() {
-    const size_t wanted = std::max(4 * size, 4 * kReadBlock) / kPageSize * kPageSize;
-    if (buffer_.capacity() < 4 * wanted) return;
-    buffer_.Resize(wanted);
-  }
-
-  File& file_;
-  MappedBuffer buffer_;
 };
 
 ReadError Failure(const std::string& path, std::string what) {
@@ -252,10 +182,14 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
       ReadXmlInParallel(file.fd(), static_cast<size_t>(info.st_size), path, builder)) {
     return {};
   }
+  if (head[first] == '(' && threads && info.st_size >= kSexprSplitFrom &&
+      ReadSexprInParallel(file.fd(), static_cast<size_t>(info.st_size), builder)) {
+    return {};
+  }
   if (sized) builder.ExpectFileSize(static_cast<size_t>(info.st_size));
 
   if (head[first] == '(') {
-    StreamedText text(file);
+    SexprFileText text(file.fd());
     if (!text.Reserve(head.size() + kBlockSize)) {
       return Failure(path, "not enough memory to read the file");
     }

@@ -1,0 +1,337 @@
+#include "ParallelSexprReader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "Cores.h"
+#include "DesignRecording.h"
+#include "SexprFileText.h"
+#include "SexprReader.h"
+
+// One thread parses an S-expression netlist at about 700 MB/s, which on many cores makes the
+// parse the limit of a large load. Such a netlist is nearly all entries of three lists, and every
+// KiCad writes each entry on a line of its own: the file is cut where a line, after its
+// indentation, opens a (comp, (libpart or (net list. Each piece, from one cut to the next, is
+// read on a worker thread into a recording of the builder calls it makes, by a reader that
+// starts inside the list the cut names, and the caller's thread reads the text before the first
+// cut and hands the recordings to the builder in file order. A line proves nothing (a quoted
+// atom may hold a line break and what looks like an entry after it), so a cut is only taken as
+// one when the reading of the text before it ends there between two entries of the list it
+// names: each piece checks this of its own end, and the text before the first cut of its end.
+// Since every piece starts where the whole reading stands between two entries of its list, its
+// calls are the whole reading's for those bytes. Anything else sends the caller back to an
+// ordinary reading from the start.
+
+namespace quorbel {
+namespace {
+
+constexpr size_t kReadBlock = 64 * 1024;
+// The most bytes a cut's line break, indentation and keyword may take. Whether a line break
+// starts a cut depends on these bytes alone, never on where a block of the search ends, so that
+// the piece that ends at a cut and the piece that starts there find the same cut.
+constexpr size_t kCutRoom = 64;
+
+// Reads `count` bytes at `offset`; false when the file ends first or reading fails.
+bool ReadAt(int fd, int64_t offset, char* into, size_t count) {
+  while (count > 0) {
+    const ssize_t got = ::pread(fd, into, count, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into += got;
+    count -= static_cast<size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+struct Cut {
+  int64_t offset = 0;  // of the parenthesis; the file's size where there is none
+  SexprList list = SexprList::kNets;
+};
+
+// The list whose entry the line after the line break at `line[0]` opens, if it opens one:
+// blanks, then "(comp", "(libpart" or "(net" and a byte that ends the keyword. `*open` is
+// where its parenthesis stands.
+std::optional<SexprList> EntryAfter(std::string_view line, size_t* open) {
+  struct Entry {
+    std::string_view name;
+    SexprList list;
+  };
+  static constexpr Entry kEntries[] = {{"(comp", SexprList::kComponents},
+                                       {"(libpart", SexprList::kLibparts},
+                                       {"(net", SexprList::kNets}};
+  line = line.substr(0, kCutRoom);
+  const size_t at = line.find_first_not_of(" \t", 1);
+  if (at == std::string_view::npos || line[at] != '(') return {};
+  const std::string_view tag = line.substr(at);
+  for (const Entry& entry : kEntries) {
+    if (!tag.starts_with(entry.name) || tag.size() == entry.name.size()) continue;
+    const char after = tag[entry.name.size()];
+    if (after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '(' ||
+        after == ')') {
+      *open = at;
+      return entry.list;
+    }
+  }
+  return {};
+}
+
+// The first cut whose line break lies in [from, to); cut.offset is the file's size where there
+// is none. False when reading fails. Every piece asks this of its own stretch, and only a piece
+// that holds a cut looks on for the cut after it, so the file is searched about once, however
+// far apart its entries lie. `block` is scratch space.
+bool FindCut(int fd, int64_t from, int64_t to, int64_t size, Cut& cut, std::string& block) {
+  block.resize(kReadBlock + kCutRoom);
+  for (int64_t at = from; at < to; at += kReadBlock) {
+    const size_t scan_to = static_cast<size_t>(std::min<int64_t>(to - at, kReadBlock));
+    const size_t count = static_cast<size_t>(std::min<int64_t>(size - at, scan_to + kCutRoom));
+    if (!ReadAt(fd, at, block.data(), count)) return false;
+    const std::string_view bytes(block.data(), count);
+    for (size_t k = bytes.find('\n'); k < scan_to; k = bytes.find('\n', k + 1)) {
+      size_t open = 0;
+      if (std::optional<SexprList> list = EntryAfter(bytes.substr(k), &open)) {
+        cut.offset = at + static_cast<int64_t>(k + open);
+        cut.list = *list;
+        return true;
+      }
+    }
+  }
+  cut.offset = size;
+  return true;
+}
+
+// One stretch of the file, [begin, end) of which is a run of entries read on a worker thread,
+// with whatever lies between the lists up to the next cut, or up to the file's end.
+struct Piece {
+  int64_t begin = 0;  // a cut, or the file's size where no cut's line break lies in the stretch
+  int64_t end = 0;    // the next cut, or the file's size
+  std::unique_ptr<DesignRecording> calls;
+  bool ok = false;
+  bool done = false;
+};
+
+class SplitReading {
+ public:
+  SplitReading(int fd, size_t size, const ParallelSexprOptions& options)
+      : fd_(fd), size_(static_cast<int64_t>(size)) {
+    const unsigned cores = UsableCores();
+    threads_ = options.threads != 0 ? options.threads : std::min(cores - 1, 16U);
+    piece_bytes_ = options.piece_bytes;
+    if (piece_bytes_ == 0) {
+      // Sixteen pieces a thread share the work out evenly, and pieces of at most a megabyte
+      // keep what waits in memory small; no piece so small that finding its cuts costs much
+      // next to reading it.
+      piece_bytes_ = std::clamp<size_t>(size / (std::max(threads_, 1U) * 16), 256 * 1024,
+                                        1024 * 1024);
+    }
+    pieces_ = std::vector<Piece>((size + piece_bytes_ - 1) / piece_bytes_);
+    // Pieces read ahead of the caller wait with their recordings: a bound on them bounds memory.
+    window_ = size_t{threads_} + 2;
+  }
+
+  bool Run(DesignBuilder& builder) {
+    if (threads_ == 0) return false;
+    std::vector<std::thread> workers;
+    bool ok = false;
+    try {
+      for (unsigned k = 0; k < threads_; ++k) workers.emplace_back([this] { Work(); });
+      ok = ReadInOrder(builder);
+    } catch (const std::exception&) {
+      ok = false;  // out of memory or out of threads: the ordinary reading will tell
+    }
+    Stop();
+    for (std::thread& worker : workers) worker.join();
+    return ok;
+  }
+
+ private:
+  // Scratch space of a thread that reads pieces, kept from piece to piece with its memory mapped.
+  struct Buffers {
+    explicit Buffers(int fd) : text(fd, 0, 0) {}
+    std::string scratch;  // for finding cuts
+    SexprFileText text;   // the piece at hand
+  };
+
+  void Work() {
+    Buffers buffers(fd_);
+    for (;;) {
+      std::optional<size_t> k;
+      {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] {
+          return stopping_ || next_ == pieces_.size() || next_ < replayed_ + window_;
+        });
+        k = TakeLocked();
+      }
+      if (!k) return;
+      ReadAndPublish(*k, buffers);
+    }
+  }
+
+  // The next piece to read, where one may be taken now; the caller holds the mutex.
+  std::optional<size_t> TakeLocked() {
+    if (stopping_ || next_ == pieces_.size() || next_ >= replayed_ + window_) return {};
+    return next_++;
+  }
+
+  void ReadAndPublish(size_t k, Buffers& buffers) {
+    Piece& piece = pieces_[k];
+    bool ok = false;
+    try {
+      ok = ReadPiece(k, piece, buffers);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      piece.ok = ok;
+      piece.done = true;
+    }
+    ready_.notify_all();
+  }
+
+  // Waits for piece `k`, reading the pieces that no worker has taken yet meanwhile: where there
+  // are few cores, the workers parse more slowly than the builder takes the pieces in.
+  void AwaitPiece(size_t k, Buffers& buffers) {
+    for (;;) {
+      std::optional<size_t> taken;
+      {
+        std::unique_lock lock(mutex_);
+        if (pieces_[k].done) return;
+        taken = TakeLocked();
+        if (!taken) {
+          ready_.wait(lock, [this, k] { return pieces_[k].done; });
+          return;
+        }
+      }
+      ReadAndPublish(*taken, buffers);
+    }
+  }
+
+  bool ReadPiece(size_t k, Piece& piece, Buffers& buffers) {
+    const int64_t from = static_cast<int64_t>(k * piece_bytes_);
+    const int64_t to = std::min(size_, from + static_cast<int64_t>(piece_bytes_));
+    Cut first, next;
+    if (!FindCut(fd_, from, to, size_, first, buffers.scratch)) return false;
+    if (first.offset == size_) {
+      // No cut's line break lies here; the piece before reads on to the cut after.
+      piece.begin = piece.end = size_;
+      return true;
+    }
+    if (!FindCut(fd_, to, size_, size_, next, buffers.scratch)) return false;
+    piece.calls = TakeRecording();
+    if (!ReadStretch(buffers.text, first.offset, next, first.list, *piece.calls)) return false;
+    piece.begin = first.offset;
+    piece.end = next.offset;
+    return true;
+  }
+
+  // Reads [begin, end.offset) of the file into `sink`: from the file's start where `starts_in`
+  // is empty, else from between two entries of that list; up to the cut `end`, or to the file's
+  // end where there is none.
+  bool ReadStretch(SexprFileText& text, int64_t begin, const Cut& end,
+                   std::optional<SexprList> starts_in, DesignSink& sink) {
+    text.Restart(begin, end.offset);
+    if (!text.Reserve(kReadBlock)) return false;
+    SexprStretch stretch;
+    stretch.starts_in = starts_in;
+    if (end.offset < size_) stretch.ends_in = end.list;
+    return ReadSexprStretch(text, stretch, sink);
+  }
+
+  // Reads the text before the first cut on this thread, then hands each piece's calls to the
+  // builder in file order.
+  bool ReadInOrder(DesignBuilder& builder) {
+    Buffers buffers(fd_);
+    Cut first;
+    if (!FindCut(fd_, 0, size_, size_, first, buffers.scratch)) return false;
+    if (!ReadStretch(buffers.text, 0, first, std::nullopt, builder)) return false;
+    int64_t at = first.offset;
+    for (size_t k = 0; k < pieces_.size(); ++k) {
+      Piece& piece = pieces_[k];
+      AwaitPiece(k, buffers);
+      if (!piece.ok) return false;
+      if (piece.begin < piece.end) {
+        // Each piece ends where the next one that holds a cut begins.
+        if (piece.begin != at) return false;
+        piece.calls->ReplayInto(builder);
+        at = piece.end;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        if (piece.calls != nullptr) spare_.push_back(std::move(piece.calls));
+        ++replayed_;
+      }
+      room_.notify_all();
+    }
+    return at == size_;
+  }
+
+  // A recording to fill: a replayed one, emptied, or a new one. Taking the replayed ones again
+  // keeps their memory mapped from piece to piece.
+  std::unique_ptr<DesignRecording> TakeRecording() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        std::unique_ptr<DesignRecording> calls = std::move(spare_.back());
+        spare_.pop_back();
+        calls->Clear();
+        return calls;
+      }
+    }
+    return std::make_unique<DesignRecording>();
+  }
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    room_.notify_all();
+  }
+
+  const int fd_;
+  const int64_t size_;
+  unsigned threads_ = 0;
+  size_t piece_bytes_ = 0;
+  size_t window_ = 0;
+  std::vector<Piece> pieces_;
+
+  std::mutex mutex_;
+  std::condition_variable room_;   // a worker may take another piece
+  std::condition_variable ready_;  // a piece is done
+  size_t next_ = 0;                // the next piece for a worker to take
+  size_t replayed_ = 0;            // pieces handed to the builder
+  bool stopping_ = false;
+  std::vector<std::unique_ptr<DesignRecording>> spare_;  // replayed recordings
+};
+
+}  // namespace
+
+bool ReadSexprInParallel(int fd, size_t size, DesignBuilder& builder,
+                         const ParallelSexprOptions& options) {
+  try {
+    DesignBuilder read;
+    read.ExpectFileSize(size);
+    SplitReading reading(fd, size, options);
+    if (!reading.Run(read)) return false;
+    builder = std::move(read);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace quorbel
