@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
@@ -16,6 +18,9 @@
 #include "BenchDesigns.h"
 #include "DesignBuilder.h"
 #include "DesignReader.h"
+#include "ParallelSexprReader.h"
+#include "ReadAhead.h"
+#include "SexprFileText.h"
 #include "SexprReader.h"
 #include "XmlReader.h"
 
@@ -137,6 +142,52 @@ void ReadAndFinish(benchmark::State& state, const char* format) {
 void SexprReadAndFinish(benchmark::State& state) { ReadAndFinish(state, "sexpr"); }
 void XmlReadAndFinish(benchmark::State& state) { ReadAndFinish(state, "xml"); }
 
+// The three ways the library may load an S-expression file, Finish included, each forced: on
+// the caller's thread alone, parsed on a thread of its own beside the builder (read-ahead), and
+// cut into pieces parsed on several threads. The library picks one by the file's size; these
+// show where each should take over from the other, on all cores and under taskset.
+enum class Way { kPlain, kReadAhead, kSplit };
+
+void SexprLoad(benchmark::State& state, Way way) {
+  const uint64_t pins = static_cast<uint64_t>(state.range(0));
+  const std::string path = bench::DesignPath(pins, "sexpr");
+  if (path.empty()) return state.SkipWithError("no design");
+  const size_t bytes = Loaded(pins, "sexpr").size();
+  std::vector<std::string> warnings;
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return state.SkipWithError("cannot open the design");
+    quorbel::DesignBuilder builder;
+    bool ok = true;
+    if (way == Way::kSplit) {
+      ok = quorbel::ReadSexprInParallel(fd, bytes, builder);
+    } else {
+      builder.ExpectFileSize(bytes);
+      quorbel::SexprFileText text(fd);
+      auto read = [&text, &path](quorbel::DesignSink& sink) {
+        return quorbel::ReadSexprNetlist(text, path, sink);
+      };
+      ok = (way == Way::kReadAhead ? quorbel::ReadAhead(read, builder) : read(builder)).ok();
+    }
+    ::close(fd);
+    if (!ok) return state.SkipWithError("the design did not read");
+    warnings.clear();
+    quorbel::Design design = builder.Finish(warnings);
+    benchmark::DoNotOptimize(design);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+void SexprLoadPlain(benchmark::State& state) { SexprLoad(state, Way::kPlain); }
+void SexprLoadReadAhead(benchmark::State& state) { SexprLoad(state, Way::kReadAhead); }
+void SexprLoadSplit(benchmark::State& state) { SexprLoad(state, Way::kSplit); }
+
+// From 400 KB to 200 MB, around the sizes where one way of loading takes over from another.
+void LoadSizes(benchmark::internal::Benchmark* b) {
+  for (int64_t pins : {2000, 5000, 10000, 20000, 50000, 100000, 200000, 1000000}) b->Arg(pins);
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 // Pins of the designs read: 100 thousand (about 20 MB) and 1 million (about 200 MB).
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -149,6 +200,9 @@ BENCHMARK(XmlReaderAlone)->Apply(Sizes);
 BENCHMARK(BareExpat)->Apply(Sizes);
 BENCHMARK(SexprReadAndFinish)->Apply(Sizes);
 BENCHMARK(XmlReadAndFinish)->Apply(Sizes);
+BENCHMARK(SexprLoadPlain)->Apply(LoadSizes);
+BENCHMARK(SexprLoadReadAhead)->Apply(LoadSizes);
+BENCHMARK(SexprLoadSplit)->Apply(LoadSizes);
 
 }  // namespace
 

@@ -26,8 +26,12 @@ namespace {
 constexpr size_t kBlockSize = 64 * 1024;
 // From this size on, an XML netlist is cut into pieces parsed on several threads.
 constexpr off_t kSplitFrom = 4 * 1024 * 1024;
-// From this size on, an S-expression netlist is cut into pieces parsed on several threads.
-constexpr off_t kSexprSplitFrom = 4 * 1024 * 1024;
+// From this size on, an S-expression netlist is cut into pieces parsed on several threads. The
+// whole load in pieces (reader_bench SexprLoad*, medians of 7) takes 3.8 ms against 4.4 ms on
+// the caller's thread alone for 1 MB, on two cores as on fifteen, and is even at 400 KB; from
+// there up it beats read-ahead too (6 against 7-9 ms at 2 MB, 0.38-0.57 against 0.64-0.67 s at
+// 200 MB), so a netlist that is not cut is parsed ahead only where the split reading gave up.
+constexpr off_t kSexprSplitFrom = 1024 * 1024;
 // From this size on, a netlist that is not cut is parsed on a thread of its own while the design
 // is built. Below it the builder's tables fit in the cache and build faster than the calls can be
 // recorded and handed over.

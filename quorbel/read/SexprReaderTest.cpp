@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "ReaderTestSupport.h"
 
@@ -163,6 +165,62 @@ TEST(SexprReaderTest, KiCad10Layout) {
       "net 2 U [U00002]: U1.7(OUT_B,5)\n"
       "part U1 [Dual] [Package_DIP:DIP-8_W7.62mm] a4c99c12-ed9f-4373-b780-7fdce8d40657: 1 2 7\n",
       ReadAndDescribe(QUORBEL_TESTDATA_DIR "/multi-kicad10.net"));
+}
+
+// A stretch of a netlist's text held whole, as one read apart from the rest is handed over.
+class HeldText final : public SexprInput {
+ public:
+  explicit HeldText(std::string text) : text_(std::move(text)) {
+    data = text_.data();
+    size = text_.size();
+  }
+  bool ReadMore(size_t) override { return false; }
+
+ private:
+  std::string text_;
+};
+
+// A stretch reads where the whole reading stands at its start as the stretch says, and ends
+// where the whole reading would stand between two entries of the list it names.
+TEST(SexprReaderTest, AStretchReadsOnlyWhereItEndsBetweenTwoEntries) {
+  using L = SexprList;
+  struct StretchCase {
+    std::string text;
+    std::optional<SexprList> starts_in, ends_in;
+    bool reads;
+    const char* why;
+  };
+  const StretchCase cases[] = {
+      {"(comp (ref R1))\n    (comp (ref R2))\n    ", L::kComponents, L::kComponents, true,
+       "entries between two cuts"},
+      {"(comp (ref R1))\n    ", L::kComponents, L::kNets, false, "it ends in another list"},
+      {"(comp (ref \"R1\n    ", L::kComponents, L::kComponents, false,
+       "it ends inside a quoted atom"},
+      {"(comp (ref R1)\n    ", L::kComponents, L::kComponents, false, "it ends inside an entry"},
+      {"(comp (ref R1)))\n  (libraries)\n  (nets\n    ", L::kComponents, L::kNets, true,
+       "its list closes and another opens"},
+      {"(comp (ref R1))\n    (x\n    ", L::kComponents, L::kComponents, false,
+       "it ends inside a list the reader skips"},
+      {"(comp (ref R1))))\n", L::kComponents, std::nullopt, true, "it ends the file"},
+      {"(comp (ref R1)))\n", L::kComponents, std::nullopt, false,
+       "the file ends with the root open"},
+      {"(comp (ref R1))))\n)", L::kComponents, std::nullopt, false,
+       "a parenthesis after the root"},
+      {"(net (code x))\n    ", L::kNets, L::kNets, false, "a fault inside"},
+      {"(export (version D)\n  (components\n    ", std::nullopt, L::kComponents, true,
+       "the head of a file, up to its first cut"},
+      {"\xEF\xBB\xBF(export\n\t(nets\n\t\t", std::nullopt, L::kNets, true,
+       "a byte order mark before the root"},
+      {"(export (version D)\n  (design\n    ", std::nullopt, L::kNets, false,
+       "the head ends inside another list"},
+      {"(exports\n  (nets\n    ", std::nullopt, L::kNets, false, "not a netlist"},
+  };
+  for (const StretchCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    HeldText text(c.text);
+    DesignBuilder builder;
+    EXPECT_EQ(c.reads, ReadSexprStretch(text, {c.starts_in, c.ends_in}, builder));
+  }
 }
 
 }  // namespace

@@ -127,8 +127,8 @@ std::string GeneratedNetlist(Layout layout, int groups) {
                     Leaf("rev", "2"), Leaf("date", "2026-01-02"), Leaf("source", "gen.sch"),
                     Node{"comment", {}, {Leaf("number", "1"), Leaf("value", "C:\\first")}, 2}},
                    0};
-  Node sheet{"sheet", {}, {Leaf("number", "1"), Leaf("name", "/"), Leaf("tstamps", "/"), title_block},
-             3};
+  Node sheet{
+      "sheet", {}, {Leaf("number", "1"), Leaf("name", "/"), Leaf("tstamps", "/"), title_block}, 3};
   root.lists.push_back(Node{"design",
                             {},
                             {Leaf("source", "/home/designer/gen.kicad_sch"),
@@ -191,8 +191,11 @@ std::string GeneratedNetlist(Layout layout, int groups) {
                                   2});
   }
   root.lists.push_back(libparts);
-  root.lists.push_back(Node{
-      "libraries", {}, {Node{"library", {}, {Leaf("logical", "Device"), Leaf("uri", "/lib")}, 1}}, 0});
+  root.lists.push_back(
+      Node{"libraries",
+           {},
+           {Node{"library", {}, {Leaf("logical", "Device"), Leaf("uri", "/lib")}, 1}},
+           0});
 
   Node nets{"nets", {}, {}, 0};
   int code = 0;
@@ -427,11 +430,13 @@ TEST(ParallelSexprReaderTest, LargeFilesReadAsOneReaderReadsThem) {
       {Layout::kKiCad8,
        {"with a quoted atom that spans cuts", "(value \"LM358\")",
         "(value \"LM358\n    (comp (ref \\\"X1\\\"))\n    (comp (ref \\\"X2\\\"))\")"}},
-      {Layout::kKiCad8, {"with a stray parenthesis", "(comp (ref \"R2000\")", ") (comp (ref \"R2000\")"}},
+      {Layout::kKiCad8,
+       {"with a stray parenthesis", "(comp (ref \"R2000\")", ") (comp (ref \"R2000\")"}},
       {Layout::kKiCad8, {"cut short", "(pintype \"input\")))))\n", "(pintype \"input\")))\n"}},
       {Layout::kKiCad10, {"as it is", "", ""}},
-      {Layout::kKiCad10, {"with a node without its pin", "(pin \"2\")\n\t\t\t\t(pinfunction \"IN\\\\-\")",
-                          "(pinfunction \"IN\\\\-\")"}},
+      {Layout::kKiCad10,
+       {"with a node without its pin", "(pin \"2\")\n\t\t\t\t(pinfunction \"IN\\\\-\")",
+        "(pinfunction \"IN\\\\-\")"}},
       {Layout::kKiCad10, {"cut short", "\t\t)\n\t)\n)\n", "\t\t)\n"}},
   };
   const std::string path = ScratchPath("large.net");
