@@ -2,7 +2,20 @@
 
 #include <sys/mman.h>
 
+#include <cstring>
 #include <new>
+
+// The thread sanitizer does not see mremap: the pages that it gives back keep the accesses of
+// their last owner in the sanitizer's books, and when the kernel hands them to a buffer of
+// another thread, that thread's first writes are taken for a race. Under the sanitizer a buffer
+// moves by a fresh mapping, a copy and munmap, and shrinks by munmap, which it sees.
+#if defined(__SANITIZE_THREAD__)
+#define QUORBEL_SEES_NO_MREMAP 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUORBEL_SEES_NO_MREMAP 1
+#endif
+#endif
 
 namespace quorbel {
 
@@ -35,6 +48,23 @@ MappedBuffer::~MappedBuffer() {
 
 bool MappedBuffer::Resize(size_t bytes) {
   const size_t capacity = (bytes + kPageSize - 1) / kPageSize * kPageSize;
+#if defined(QUORBEL_SEES_NO_MREMAP)
+  if (data_ != nullptr && capacity <= capacity_) {
+    if (capacity < capacity_) ::munmap(data_ + capacity, capacity_ - capacity);
+    capacity_ = capacity;
+    return true;
+  }
+  if (data_ != nullptr) {
+    void* memory =
+        ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return false;
+    std::memcpy(memory, data_, capacity_);
+    ::munmap(data_, capacity_);
+    data_ = static_cast<char*>(memory);
+    capacity_ = capacity;
+    return true;
+  }
+#endif
   void* memory =
       data_ == nullptr
           ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)

@@ -454,6 +454,33 @@ TEST(ParallelSexprReaderTest, LargeFilesReadAsOneReaderReadsThem) {
   std::remove(path.c_str());
 }
 
+// A prefix of a file large enough to be read in pieces fails with the message, line and column
+// of the ordinary reading: prefixes that end at a cut, just after one, inside a quoted atom and
+// at stretches throughout the file.
+TEST(ParallelSexprReaderTest, EveryPrefixOfALargeFileFailsAsTheOrdinaryReadingDoes) {
+  const std::string whole = GeneratedNetlist(Layout::kKiCad10, 800);
+  ASSERT_GT(whole.size(), size_t{1} << 20);
+  std::vector<size_t> lengths;
+  for (size_t k = 1; k < 24; ++k) lengths.push_back(whole.size() / 24 * k + k % 7);
+  const size_t cut = whole.find("\n\t\t(net\n", whole.size() / 2);
+  ASSERT_NE(cut, std::string::npos);
+  for (size_t length : {cut, cut + 1, cut + 3, cut + 4, cut + 7, cut + 20}) {
+    lengths.push_back(length);
+  }
+  lengths.push_back(whole.find("\"", cut) + 2);  // inside the net's code
+  lengths.push_back(whole.size() - 3);
+  const std::string path = ScratchPath("large-prefix.net");
+  for (size_t length : lengths) {
+    SCOPED_TRACE("prefix of " + std::to_string(length) + " bytes");
+    const std::string prefix = whole.substr(0, length);
+    WriteFile(path, prefix);
+    const std::string expected = ReadPlainly(prefix, path);
+    EXPECT_TRUE(expected.starts_with(path + ":")) << expected;
+    EXPECT_EQ(expected, ReadAndDescribe(path));
+  }
+  std::remove(path.c_str());
+}
+
 // Stretches far longer than a piece without a cut: a file with no entries at all, one net of
 // tens of thousands of nodes, which no cut can split, after a component whose value alone is
 // longer than the blocks a piece is read in, and a file all on one line.
