@@ -223,6 +223,7 @@ void NetlistStream::Flush() {
 }
 
 void NetlistStream::WriteOut(const char* data, size_t size) {
+  if (direct_ && before_direct_block_) before_direct_block_();
   const FileSizeSignalIgnored file_size_signal;
   while (size > 0 && errno_ == 0) {
     const ssize_t done = ::write(fd_, data, size);

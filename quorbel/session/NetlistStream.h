@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,11 @@ class NetlistStream {
     }
   }
 
+  /// `hook` runs before each block is written to a device or a pipe, where the session log
+  /// may go too (/dev/stdout with standard error on the same pipe): the log's lines then go
+  /// out first, and keep their order with the netlist's.
+  void SetBeforeDirectBlock(std::function<void()> hook) { before_direct_block_ = std::move(hook); }
+
   /// Flushes, gives the file its mode, puts it on the disk and in place under the output's
   /// name, then puts the folder's new entry on the disk. False with the reason of the first
   /// failure in `error`; the temporary file is then gone, and the older output untouched
@@ -72,6 +78,7 @@ class NetlistStream {
 
   std::unique_ptr<char[]> buffer_;
   size_t used_ = kBlockSize;  ///< full while no file is open, so Write takes the slow path
+  std::function<void()> before_direct_block_;
   int fd_ = -1;
   int errno_ = 0;  ///< of the first failure; 0 while all is well
   std::string temp_path_;  ///< empty while the file has no name, and when writing in place

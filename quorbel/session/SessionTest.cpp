@@ -484,6 +484,45 @@ TEST_F(SessionTest, TheLogOfARunTellsItsWorstLineAndKeepsItsLines) {
             kept());
 }
 
+// The log's lines wait in a block while the rows are written, and every operation after which
+// the program may print (the operations a run calls once) puts them out before it returns.
+TEST_F(SessionTest, TheOperationsOfARunPutOutTheLogBeforeTheyReturn) {
+  WriteFile(Path("stray.net"),
+            "(export (version \"E\") (components (comp (ref \"R1\")))\n"
+            " (nets (net (code \"1\") (name \"A\") (node (ref \"Q9\") (pin \"1\")))))");
+  std::string logged;
+  const auto log_line = [&](const std::string& text) {
+    s().WriteString(0, text.c_str());
+    s().WriteCrLf(0);
+    logged += text + "\n";
+  };
+  char buffer[8];
+  struct Step {
+    const char* why;
+    std::function<void()> act;
+  };
+  const Step steps[] = {
+      {"InitNetDLL",
+       [&] {
+         ASSERT_EQ(0, Open(Path("stray.net"), Path("out.txt")));
+         logged += "WARNING: Part 'Q9' is not in the component list\n";
+       }},
+      {"GetLogSeverity", [&] { EXPECT_EQ('W', s().GetLogSeverity()); }},
+      {"CopySessionLog", [&] { s().CopySessionLog(buffer, sizeof buffer); }},
+      {"InsertFileInPM", [&] { EXPECT_EQ(0, s().InsertFileInPM(Path("out.txt").c_str())); }},
+      {"NetDLLCleanup", [&] { EXPECT_EQ(0, s().NetDLLCleanup()); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.why);
+    if (s().is_open()) {
+      log_line(std::string("before ") + step.why);
+      EXPECT_NE(logged, Console()) << "the line waits";
+    }
+    step.act();
+    EXPECT_EQ(logged, Console());
+  }
+}
+
 TEST_F(SessionTest, CallsOutsideASessionDoNothing) {
   auto probe = [this] {
     char buffer[256] = "keep";
