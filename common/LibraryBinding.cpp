@@ -16,9 +16,20 @@ namespace {
 
 constexpr char kLibraryName[] = "libquorbel.so";
 
+void* library = nullptr;
+
 // The program cannot go on without the library: what is written so far goes out, then one
 // line says why, and the status 2 tells a script that no run took place.
 [[noreturn]] void StopForLibrary(const std::string& why) {
+  // The library keeps its session log's lines in blocks and puts them out whenever it is
+  // asked what the log reported; asked here, its lines come before this one, and none is lost
+  // to the _Exit below. Bound by hand: a missing operation must not bring the program back
+  // here.
+  if (library != nullptr) {
+    if (void* severity = dlsym(library, "GetLogSeverity")) {
+      reinterpret_cast<int32_t (*)()>(severity)();
+    }
+  }
   std::fflush(stdout);
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
   std::fflush(stderr);
@@ -28,7 +39,6 @@ constexpr char kLibraryName[] = "libquorbel.so";
 }
 
 void* Library() {
-  static void* library = nullptr;
   if (library != nullptr) return library;
   std::string reasons;
   library = OpenProgramLibrary(kLibraryName, reasons);

@@ -1,7 +1,6 @@
 #include "NetlistStream.h"
 
 #include <errno.h>
-#include <signal.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -12,12 +11,17 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <system_error>
+
+#include "Cores.h"
 
 namespace quorbel {
 
 namespace {
 
 std::atomic<bool> nameless_allowed{true};
+std::atomic<NetlistStream::Writer> writer_chosen{NetlistStream::Writer::kWhereCoresAllow};
 
 // The kernel follows at most this many links in one path.
 constexpr int kMostLinks = 40;
@@ -94,27 +98,6 @@ bool FollowLinks(const std::string& output, std::string& target) {
   return true;  // a loop: opening the output reports it
 }
 
-// While it lives, a write beyond the file-size limit fails with EFBIG instead of killing the
-// process with SIGXFSZ, so the run can report it and keep the older output.
-class FileSizeSignalIgnored {
- public:
-  FileSizeSignalIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    restore_ = ::sigaction(SIGXFSZ, &ignore, &previous_) == 0;
-  }
-  ~FileSizeSignalIgnored() {
-    if (restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
-  }
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
- private:
-  struct sigaction previous_ {};
-  bool restore_ = false;
-};
-
 }  // namespace
 
 NetlistStream::NetlistStream() = default;
@@ -122,6 +105,8 @@ NetlistStream::NetlistStream() = default;
 NetlistStream::~NetlistStream() { Abandon(); }
 
 void NetlistStream::AllowNamelessForTesting(bool allowed) { nameless_allowed = allowed; }
+
+void NetlistStream::UseWriterForTesting(Writer writer) { writer_chosen = writer; }
 
 bool NetlistStream::Create(const std::string& output, std::string& error) {
   Abandon();
@@ -195,48 +180,62 @@ bool NetlistStream::Create(const std::string& output, std::string& error) {
     error = strerror(errno);
     return false;
   }
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBlockSize);
+  // Not cleared: every byte is written before it is sent.
+  if (!buffer_) buffer_.reset(new char[kBlockSize]);
+  block_ = buffer_.get();
   used_ = 0;
   return true;
 }
 
 void NetlistStream::WriteSlow(std::string_view text) {
   if (fd_ < 0) return;
-  if (text.size() <= kBlockSize - used_) {
-    std::memcpy(buffer_.get() + used_, text.data(), text.size());
-    used_ += text.size();
-    return;
+  // A text longer than the room left fills the block, and the blocks after it, in turn.
+  while (text.size() > kBlockSize - used_) {
+    const size_t room = kBlockSize - used_;
+    std::memcpy(block_ + used_, text.data(), room);
+    used_ = kBlockSize;
+    text.remove_prefix(room);
+    SendBlock(true);
   }
-  Flush();
-  if (text.size() >= kBlockSize) {
-    WriteOut(text.data(), text.size());
+  std::memcpy(block_ + used_, text.data(), text.size());
+  used_ += text.size();
+}
+
+bool NetlistStream::WantsWriter() const {
+  switch (writer_chosen.load()) {
+    case Writer::kCaller: return false;
+    case Writer::kThread: return true;
+    case Writer::kWhereCoresAllow: break;
+  }
+  // A device or a pipe is written the plain way, so that its blocks keep their order with the
+  // session log's lines, which may share it.
+  return !direct_ && UsableCores() >= 2;
+}
+
+void NetlistStream::SendBlock(bool full) {
+  if (full && writer_ == nullptr && WantsWriter()) {
+    try {
+      writer_ = std::make_unique<BlockWriter>(fd_, kBlockSize, kRingBlocks);
+    } catch (const std::system_error&) {
+      // No thread to be had: the caller writes, as on one core.
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (writer_ != nullptr) {
+    if (block_ == buffer_.get()) {
+      // The first block was filled before the thread started.
+      char* next = writer_->Take();
+      std::memcpy(next, block_, used_);
+      block_ = next;
+    }
+    writer_->Hand(used_);
+    if (errno_ == 0) errno_ = writer_->error();
+    block_ = writer_->Take();
   } else {
-    text.copy(buffer_.get(), text.size());
-    used_ = text.size();
+    if (direct_ && before_direct_block_) before_direct_block_();
+    if (errno_ == 0) errno_ = WriteBlock(fd_, block_, used_);
   }
-}
-
-void NetlistStream::Flush() {
-  if (fd_ < 0) return;
-  WriteOut(buffer_.get(), used_);
   used_ = 0;
-}
-
-void NetlistStream::WriteOut(const char* data, size_t size) {
-  const FileSizeSignalIgnored file_size_signal;
-  while (size > 0 && errno_ == 0) {
-    const ssize_t done = ::write(fd_, data, size);
-    if (done < 0) {
-      if (errno != EINTR) errno_ = errno;
-      continue;
-    }
-    if (done == 0) {
-      errno_ = EIO;  // no progress and no reason: never spin on it
-      break;
-    }
-    data += done;
-    size -= static_cast<size_t>(done);
-  }
 }
 
 bool NetlistStream::Finish(std::string& error) {
@@ -244,7 +243,13 @@ bool NetlistStream::Finish(std::string& error) {
     error = strerror(EBADF);
     return false;
   }
-  Flush();
+  SendBlock(false);
+  if (writer_ != nullptr) {
+    const int written = writer_->Drain();
+    if (errno_ == 0) errno_ = written;
+    writer_.reset();
+    block_ = buffer_.get();
+  }
   if (errno_ == 0 && !direct_ && ::fchmod(fd_, mode_) != 0) errno_ = errno;
   // The data and the mode go to the disk before a name points at them: file systems may write
   // a rename first, and a power cut between the two would leave an empty or partial file under
@@ -294,6 +299,8 @@ void NetlistStream::SyncFolder() {
 }
 
 void NetlistStream::Abandon() noexcept {
+  writer_.reset();  // before the file goes; blocks not yet written are dropped with it
+  block_ = buffer_.get();
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;

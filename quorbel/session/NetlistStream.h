@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "BlockWriter.h"
 #include "SymbolText.h"
 
 namespace quorbel {
@@ -16,9 +18,18 @@ namespace quorbel {
 /// an older file of the output's name stays as it was, whatever happens to the run, and after
 /// it a power cut leaves the whole new file. Where the file system allows, the temporary file
 /// has no name until Finish, so that a crashed run leaves nothing behind and a folder that
-/// turned read-only keeps no stray file.
+/// turned read-only keeps no stray file. Where a second core is free, the blocks of a file
+/// are written by a BlockWriter while the walk fills the next ones; the bytes and the
+/// failures reported are those of the plain way.
 class NetlistStream {
  public:
+  /// Who writes the blocks.
+  enum class Writer {
+    kWhereCoresAllow,  ///< a writer thread for a file on two cores or more, else the caller
+    kCaller,           ///< always the caller's thread, the plain way
+    kThread,           ///< always a writer thread, for a device or pipe too
+  };
+
   NetlistStream();
   /// Removes the temporary file of a stream that was never finished.
   ~NetlistStream();
@@ -37,12 +48,17 @@ class NetlistStream {
 
   void Write(std::string_view text) {
     if (text.size() <= kShortText && text.size() <= kBlockSize - used_) {
-      CopyShortText(buffer_.get() + used_, text.data(), text.size());
+      CopyShortText(block_ + used_, text.data(), text.size());
       used_ += text.size();
     } else {
       WriteSlow(text);
     }
   }
+
+  /// `hook` runs before each block is written to a device or a pipe, where the session log
+  /// may go too (/dev/stdout with standard error on the same pipe): the log's lines then go
+  /// out first, and keep their order with the netlist's.
+  void SetBeforeDirectBlock(std::function<void()> hook) { before_direct_block_ = std::move(hook); }
 
   /// Flushes, gives the file its mode, puts it on the disk and in place under the output's
   /// name, then puts the folder's new entry on the disk. False with the reason of the first
@@ -57,21 +73,33 @@ class NetlistStream {
   /// Tests only: whether Create may make the temporary file nameless. Turned off, every
   /// stream takes the way of file systems that lack O_TMPFILE, so that tests run both ways.
   static void AllowNamelessForTesting(bool allowed);
+  /// Tests only: who writes the blocks of the streams created from now on.
+  static void UseWriterForTesting(Writer writer);
+
+  static constexpr size_t kBlockSize = size_t{1} << 20;
+  /// The blocks of the writer thread's ring: the one being filled and those being written.
+  /// The walk fills a block in about 3 ms and the thread writes one into the page cache in
+  /// well under 1 ms, so more would only take memory.
+  static constexpr size_t kRingBlocks = 3;
 
  private:
-  static constexpr size_t kBlockSize = size_t{1} << 20;
-
   /// Writes a text too long for the inline copy or for the room left in the block.
   void WriteSlow(std::string_view text);
-  void Flush();
-  void WriteOut(const char* data, size_t size);
+  /// Sends the block's bytes on their way and readies an empty block. `full` is true when the
+  /// walk goes on: a writer thread is started for it where one serves.
+  void SendBlock(bool full);
+  /// Whether the blocks of this stream go to a writer thread.
+  bool WantsWriter() const;
   /// Gives the nameless temporary file a name beside the output.
   void LinkTemporary();
   /// Puts the folder's entry for the renamed output on the disk.
   void SyncFolder();
 
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_;  ///< the block of the plain way
+  char* block_ = nullptr;           ///< the block being filled: buffer_, or one of writer_'s
   size_t used_ = kBlockSize;  ///< full while no file is open, so Write takes the slow path
+  std::unique_ptr<BlockWriter> writer_;  ///< from the first full block, where one serves
+  std::function<void()> before_direct_block_;
   int fd_ = -1;
   int errno_ = 0;  ///< of the first failure; 0 while all is well
   std::string temp_path_;  ///< empty while the file has no name, and when writing in place

@@ -69,7 +69,9 @@ struct FileIdentity {
 
 }  // namespace
 
-Session::Session(int console) : log_(console) {}
+Session::Session(int console) : log_(console) {
+  output_.SetBeforeDirectBlock([this] { log_.Flush(); });
+}
 
 Session::~Session() = default;
 
@@ -105,7 +107,18 @@ void Session::FailOutOfMemory() noexcept {
   design_ = Design();
 }
 
+// The log's lines go out in blocks, and the program may write to its own streams after any of
+// the operations that a run calls once (its prompts, the closing box, a line of its own on
+// standard error): each of them puts out what the log holds before it returns, so that the
+// log keeps its order with what the program prints.
+
 int32_t Session::InitNetDLL(const char* command_line, const char* output_name) {
+  const int32_t result = OpenOrFail(command_line, output_name);
+  log_.Flush();
+  return result;
+}
+
+int32_t Session::OpenOrFail(const char* command_line, const char* output_name) {
   if (open_) {
     LogError("a session is already open");
     return 1;
@@ -212,11 +225,14 @@ int32_t Session::OpenSession(const char* command_line, const char* output_name) 
 }
 
 int32_t Session::NetDLLCleanup() {
+  // The walk's lines go out before the output is put on the disk, which may take a while.
+  log_.Flush();
   if (!open_) return -1;
   std::string why;
   const bool written = output_.Finish(why);
   if (!written) LogError("cannot write '" + output_name_ + "': " + why);
   Reset();  // keeps the project list and the log: InsertFileInPM follows the cleanup
+  log_.Flush();
   return written ? 0 : 1;
 }
 
@@ -489,7 +505,13 @@ int32_t Session::WriteMap(int32_t stream, int32_t code) {
              : 1;
 }
 
-int32_t Session::CopySessionLog(char* buffer, int32_t size) const {
+int32_t Session::GetLogSeverity() {
+  log_.Flush();
+  return log_.worst();
+}
+
+int32_t Session::CopySessionLog(char* buffer, int32_t size) {
+  log_.Flush();
   const std::string text = log_.KeptText();
   if (size > 0) {
     const size_t length = std::min(text.size(), static_cast<size_t>(size) - 1);
@@ -500,10 +522,11 @@ int32_t Session::CopySessionLog(char* buffer, int32_t size) const {
 }
 
 int32_t Session::InsertFileInPM(const char* output_name) {
+  log_.Flush();
   if (!project_file_) return 0;
   std::string why;
   if (AddToProjectList(*project_file_, output_name, why)) return 0;
-  LogError(why);
+  LogError(why);  // an ERROR line, which goes out at once
   return 1;
 }
 

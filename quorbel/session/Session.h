@@ -64,10 +64,10 @@ class Session {
   int32_t WriteCrLf(int32_t stream);
   int32_t InsertFileInPM(const char* output_name);
   /// The worst line of the latest session's log as a character code: 'E', 'W' or 0.
-  int32_t GetLogSeverity() const { return log_.worst(); }
+  int32_t GetLogSeverity();
   /// The latest session's log lines into `buffer` of `size` bytes, cut and NUL-ended. The
   /// length of the whole text.
-  int32_t CopySessionLog(char* buffer, int32_t size) const;
+  int32_t CopySessionLog(char* buffer, int32_t size);
 
   /// Logs that memory ran out, without needing any, and ends an open session unfinished.
   void FailOutOfMemory() noexcept;
@@ -78,6 +78,8 @@ class Session {
  private:
   /// The symbols the rows do not read for every pin.
   std::string_view OtherSymbol(int32_t index);
+  /// InitNetDLL but for the flush of the log.
+  int32_t OpenOrFail(const char* command_line, const char* output_name);
   int32_t OpenSession(const char* command_line, const char* output_name);
   /// Whether the design, the log, the output and the project list are different files; logs
   /// the first two that are one file.

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -12,8 +13,9 @@ namespace quorbel {
 
 namespace {
 
-// A line that never ends must not hold memory without bound; past this it goes out in parts.
-constexpr size_t kMaxPending = 64 * 1024;
+static_assert(std::atomic<size_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
+                  std::atomic<SessionLog*>::is_always_lock_free,
+              "the fatal-signal handler may only touch lock-free atomics");
 
 void WriteAll(int fd, const char* data, size_t size) noexcept {
   while (size > 0) {
@@ -27,11 +29,54 @@ void WriteAll(int fd, const char* data, size_t size) noexcept {
   }
 }
 
+// The log whose lines the fatal-signal handler puts out: the library has one session, and
+// tests make one after another.
+std::atomic<SessionLog*> latest_log{nullptr};
+
+// The signals that end a process by default: the faults of a crash, and those by which a user
+// or a supervisor stops a run (a closed pipe among them, for a netlist written to one).
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS,
+                                 SIGHUP,  SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXCPU};
+
+void OnFatalSignal(int signal_number) {
+  const int saved_errno = errno;
+  SessionLog::FlushForFatalSignal();
+  errno = saved_errno;
+  // The handler was reset to the default as it was entered; the signal is blocked until the
+  // handler returns and then ends the process as it would have without the log, core and
+  // status alike. A fault of the program itself happens again at once if it is not raised.
+  ::raise(signal_number);
+}
+
+// Only signals that nobody handles or ignores: a program's own handler, a sanitizer's, or a
+// signal its parent had it ignore stays as it is.
+void InstallFatalSignalHandlers() {
+  for (const int signal_number : kFatalSignals) {
+    struct sigaction current {};
+    if (::sigaction(signal_number, nullptr, &current) != 0) continue;
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction handler {};
+    handler.sa_handler = OnFatalSignal;
+    sigemptyset(&handler.sa_mask);
+    handler.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    ::sigaction(signal_number, &handler, nullptr);
+  }
+}
+
 }  // namespace
 
-SessionLog::SessionLog(int console) : console_(console) { pending_.reserve(1024); }
+SessionLog::SessionLog(int console)
+    : block_(std::make_unique<char[]>(kBlockSize)), console_(console) {
+  static const bool installed = (InstallFatalSignalHandlers(), true);
+  static_cast<void>(installed);
+  latest_log.store(this);
+}
 
-SessionLog::~SessionLog() { Close(); }
+SessionLog::~SessionLog() {
+  Close();
+  SessionLog* self = this;
+  latest_log.compare_exchange_strong(self, nullptr);
+}
 
 bool SessionLog::OpenFile(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -39,31 +84,27 @@ bool SessionLog::OpenFile(const std::string& path, std::string& error) {
     error = strerror(errno);
     return false;
   }
-  if (file_ >= 0) ::close(file_);
-  file_ = fd;
+  Flush();  // the lines before belong to standard error alone
+  const int previous = file_.exchange(fd);
+  if (previous >= 0) ::close(previous);
   return true;
 }
 
 void SessionLog::Write(std::string_view text) {
   NoteLineStart(text);
   Keep(text);
-  if (pending_.size() + text.size() > kMaxPending) {
-    Emit(pending_);
-    pending_.clear();
-    if (text.size() > kMaxPending) {
-      Emit(text);
-      return;
-    }
-  }
-  pending_.append(text);
+  Append(text.data(), text.size());
 }
 
 void SessionLog::EndLine() {
   Keep("\n");
-  LineEnded();
-  pending_ += '\n';
-  Emit(pending_);
-  pending_.clear();
+  const bool error = LineEnded();
+  Append("\n", 1);
+  MarkReady();
+  // A line that went out in parts is finished at once, so that the streams never stay inside
+  // a line.
+  if (error || line_sent_in_parts_) Flush();
+  line_sent_in_parts_ = false;
 }
 
 void SessionLog::Line(std::string_view text) {
@@ -76,21 +117,39 @@ void SessionLog::EmergencyLine(const char* text) noexcept {
   worst_ = 'E';
   lead_size_ = 0;
   if (keeping_) kept_.resize(kept_line_start_);  // a shrink, which never allocates
-  if (!pending_.empty()) {
-    Emit(pending_);
-    Emit("\n");
-    pending_.clear();
+  if (used_ > ready_ || line_sent_in_parts_) {
+    Append("\n", 1);
+    MarkReady();
   }
-  Emit(text);
-  Emit("\n");
+  line_sent_in_parts_ = false;
+  Flush();
+  Emit(text, std::strlen(text));
+  Emit("\n", 1);
+}
+
+void SessionLog::Flush() noexcept {
+  if (ready_ == kTaken) return;
+  const size_t ready = ready_.exchange(kTaken, std::memory_order_acquire);
+  if (ready == kTaken) return;  // a signal handler took the lines; the process is ending
+  Emit(block_.get(), ready);
+  std::memmove(block_.get(), block_.get() + ready, used_ - ready);
+  used_ -= ready;
+  ready_.store(0, std::memory_order_release);
+}
+
+void SessionLog::FlushForFatalSignal() noexcept {
+  SessionLog* log = latest_log.load(std::memory_order_acquire);
+  if (log == nullptr) return;
+  const size_t ready = log->ready_.exchange(kTaken, std::memory_order_acquire);
+  if (ready == kTaken) return;  // a flush is writing them, or another handler took them
+  log->Emit(log->block_.get(), ready);
 }
 
 void SessionLog::Close() {
-  if (!pending_.empty()) EndLine();
-  if (file_ >= 0) {
-    ::close(file_);
-    file_ = -1;
-  }
+  if (used_ > ready_ || line_sent_in_parts_) EndLine();
+  Flush();
+  const int file = file_.exchange(-1);
+  if (file >= 0) ::close(file);
 }
 
 void SessionLog::BeginRun() {
@@ -111,6 +170,36 @@ std::string SessionLog::KeptText() const {
   return text;
 }
 
+void SessionLog::Append(const char* data, size_t size) noexcept {
+  if (size > kBlockSize - used_) {
+    Flush();
+    if (ready_ == kTaken) return;  // the process is ending
+    if (size > kBlockSize - used_) {
+      // The current line alone outgrows the block: it goes out in parts as it comes, so that a
+      // line that never ends holds no memory without bound.
+      SendCurrentLine();
+      if (size > kBlockSize) {
+        Emit(data, size);
+        return;
+      }
+    }
+  }
+  std::memcpy(block_.get() + used_, data, size);
+  used_ += size;
+}
+
+void SessionLog::SendCurrentLine() noexcept {
+  Emit(block_.get(), used_);
+  used_ = 0;
+  line_sent_in_parts_ = true;
+}
+
+void SessionLog::MarkReady() noexcept {
+  size_t expected = ready_.load(std::memory_order_relaxed);
+  // Fails only when a signal handler took the lines: then the process is ending.
+  if (expected != kTaken) ready_.compare_exchange_strong(expected, used_, std::memory_order_release);
+}
+
 void SessionLog::NoteLineStart(std::string_view text) {
   // Only the first bytes of a line decide what it reports, and a format may write a line in
   // pieces of any size.
@@ -129,9 +218,10 @@ void SessionLog::Keep(std::string_view text) {
   kept_.append(text);
 }
 
-void SessionLog::LineEnded() {
+bool SessionLog::LineEnded() {
   const std::string_view lead(lead_, lead_size_);
-  if (lead.starts_with("ERROR: ")) {
+  const bool error = lead.starts_with("ERROR: ");
+  if (error) {
     worst_ = 'E';
   } else if (lead.starts_with("WARNING: ") && worst_ != 'E') {
     worst_ = 'W';
@@ -142,11 +232,14 @@ void SessionLog::LineEnded() {
   } else {
     ++left_out_;
   }
+  return error;
 }
 
-void SessionLog::Emit(std::string_view text) noexcept {
-  if (console_ >= 0) WriteAll(console_, text.data(), text.size());
-  if (file_ >= 0) WriteAll(file_, text.data(), text.size());
+void SessionLog::Emit(const char* data, size_t size) noexcept {
+  if (size == 0) return;
+  if (console_ >= 0) WriteAll(console_, data, size);
+  const int file = file_.load(std::memory_order_relaxed);
+  if (file >= 0) WriteAll(file, data, size);
 }
 
 }  // namespace quorbel

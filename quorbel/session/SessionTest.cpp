@@ -29,6 +29,7 @@ struct SyncWatch {
   std::string record;  ///< what each sync met
   bool fail_file = false;    ///< a file's sync fails, as on a failing disk
   bool fail_folder = false;  ///< a folder's sync fails
+  off_t file_bytes = -1;     ///< the size of the file at its latest sync
 };
 SyncWatch sync_watch;
 
@@ -52,6 +53,7 @@ std::string StateOf(const std::string& path) {
 extern "C" int fsync(int fd) {
   struct stat info {};
   const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+  if (!folder) sync_watch.file_bytes = info.st_size;
   if (!sync_watch.output.empty()) {
     std::string entry = folder ? "folder" : "file";
     if (folder) {
@@ -484,6 +486,45 @@ TEST_F(SessionTest, TheLogOfARunTellsItsWorstLineAndKeepsItsLines) {
             kept());
 }
 
+// The log's lines wait in a block while the rows are written, and every operation after which
+// the program may print (the operations a run calls once) puts them out before it returns.
+TEST_F(SessionTest, TheOperationsOfARunPutOutTheLogBeforeTheyReturn) {
+  WriteFile(Path("stray.net"),
+            "(export (version \"E\") (components (comp (ref \"R1\")))\n"
+            " (nets (net (code \"1\") (name \"A\") (node (ref \"Q9\") (pin \"1\")))))");
+  std::string logged;
+  const auto log_line = [&](const std::string& text) {
+    s().WriteString(0, text.c_str());
+    s().WriteCrLf(0);
+    logged += text + "\n";
+  };
+  char buffer[8];
+  struct Step {
+    const char* why;
+    std::function<void()> act;
+  };
+  const Step steps[] = {
+      {"InitNetDLL",
+       [&] {
+         ASSERT_EQ(0, Open(Path("stray.net"), Path("out.txt")));
+         logged += "WARNING: Part 'Q9' is not in the component list\n";
+       }},
+      {"GetLogSeverity", [&] { EXPECT_EQ('W', s().GetLogSeverity()); }},
+      {"CopySessionLog", [&] { s().CopySessionLog(buffer, sizeof buffer); }},
+      {"InsertFileInPM", [&] { EXPECT_EQ(0, s().InsertFileInPM(Path("out.txt").c_str())); }},
+      {"NetDLLCleanup", [&] { EXPECT_EQ(0, s().NetDLLCleanup()); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.why);
+    if (s().is_open()) {
+      log_line(std::string("before ") + step.why);
+      EXPECT_NE(logged, Console()) << "the line waits";
+    }
+    step.act();
+    EXPECT_EQ(logged, Console());
+  }
+}
+
 TEST_F(SessionTest, CallsOutsideASessionDoNothing) {
   auto probe = [this] {
     char buffer[256] = "keep";
@@ -720,11 +761,12 @@ TEST_F(SessionTest, ReadOnlyFolderKeepsTheOldOutput) {
 }
 
 // Runs a session that writes past a file-size limit of 64 KiB, its temporary file nameless or
-// not, and exits 0 when the cleanup failed, the old output is as it was and no temporary file
-// is left in `folder`.
+// not, its blocks written by `writer`, and exits 0 when the cleanup failed, the old output is
+// as it was and no temporary file is left in `folder`.
 [[noreturn]] void WriteBeyondFileSizeLimit(const std::string& output, const std::string& folder,
-                                           bool nameless) {
+                                           bool nameless, NetlistStream::Writer writer) {
   NetlistStream::AllowNamelessForTesting(nameless);
+  NetlistStream::UseWriterForTesting(writer);
   const rlimit limit{64 * 1024, 64 * 1024};
   setrlimit(RLIMIT_FSIZE, &limit);
   signal(SIGXFSZ, SIG_IGN);
@@ -744,11 +786,89 @@ TEST_F(SessionTest, FileSizeLimitKeepsTheOldOutput) {
   const std::string output = Path("out.txt");
   // The limit and the ignored signal belong to a child process only.
   for (const bool nameless : {true, false}) {
-    SCOPED_TRACE(nameless ? "nameless" : "named from the start");
-    EXPECT_EXIT(WriteBeyondFileSizeLimit(output, folder_, nameless), ::testing::ExitedWithCode(0),
-                "ERROR: cannot write '.*/out.txt': File too large\n");
+    for (const auto writer : {NetlistStream::Writer::kCaller, NetlistStream::Writer::kThread}) {
+      SCOPED_TRACE(std::string(nameless ? "nameless" : "named from the start") +
+                   (writer == NetlistStream::Writer::kThread ? ", a writer thread" : ""));
+      EXPECT_EXIT(WriteBeyondFileSizeLimit(output, folder_, nameless, writer),
+                  ::testing::ExitedWithCode(0),
+                  "ERROR: cannot write '.*/out.txt': File too large\n");
+    }
   }
 }
+
+// The two ways the blocks reach the file: each test below runs through both, so that the
+// writer thread is held to what the plain way does.
+class WriterTest : public SessionTest, public ::testing::WithParamInterface<NetlistStream::Writer> {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    NetlistStream::UseWriterForTesting(GetParam());
+  }
+  void TearDown() override {
+    NetlistStream::UseWriterForTesting(NetlistStream::Writer::kWhereCoresAllow);
+    SessionTest::TearDown();
+  }
+
+  // Writes texts of every length, a few longer than a block and many that straddle the end of
+  // one, `blocks` blocks in all. What was written, and the result of the last write.
+  std::pair<std::string, int32_t> WriteBlocks(size_t blocks) {
+    std::string written;
+    int32_t result = 0;
+    for (size_t k = 0; written.size() < blocks * NetlistStream::kBlockSize; ++k) {
+      const size_t length = k % 1000 == 999 ? NetlistStream::kBlockSize + k : k % 300;
+      const std::string text(length, static_cast<char>('A' + k % 26));
+      result = s().WriteString(1, text.c_str());
+      written += text;
+    }
+    return {written, result};
+  }
+};
+
+TEST_P(WriterTest, TheOutputHoldsWhatWasWritten) {
+  ASSERT_EQ(0, Open(kWalkDesign, Path("out.txt")));
+  const std::string written = WriteBlocks(6).first;
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  EXPECT_TRUE(written == ReadFile(Path("out.txt")));
+  EXPECT_EQ("", Console());
+}
+
+// The file reaches the disk whole, every block of it written before the sync; a failed sync
+// keeps the older output.
+TEST_P(WriterTest, EveryBlockIsWrittenBeforeTheSync) {
+  for (const bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "the sync fails" : "the sync succeeds");
+    WriteFile(Path("out.txt"), "old");
+    ftruncate(console_, 0);
+    sync_watch = SyncWatch();
+    ASSERT_EQ(0, Open(kWalkDesign, Path("out.txt")));
+    const std::string written = WriteBlocks(5).first;
+    sync_watch.fail_file = fail;
+    EXPECT_EQ(fail ? 1 : 0, s().NetDLLCleanup());
+    EXPECT_EQ(static_cast<off_t>(written.size()), sync_watch.file_bytes);
+    EXPECT_EQ(fail ? Expand("ERROR: cannot write '$T/out.txt': Input/output error\n", folder_)
+                   : "",
+              Console());
+    EXPECT_TRUE((fail ? "old" : written) == ReadFile(Path("out.txt")));
+    EXPECT_EQ("out.txt ", Listing(folder_));
+  }
+}
+
+// A write that fails shows in the results of the writes after it and ends in the same one
+// error line.
+TEST_P(WriterTest, AFailedWriteIsReportedAsThePlainWayReportsIt) {
+  ASSERT_EQ(0, Open(kWalkDesign, "/dev/full"));
+  EXPECT_EQ(1, WriteBlocks(4).second);
+  EXPECT_EQ(1, s().NetDLLCleanup());
+  EXPECT_EQ("ERROR: cannot write '/dev/full': No space left on device\n", Console());
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, WriterTest,
+                         ::testing::Values(NetlistStream::Writer::kCaller,
+                                           NetlistStream::Writer::kThread),
+                         [](const ::testing::TestParamInfo<NetlistStream::Writer>& info) {
+                           return info.param == NetlistStream::Writer::kThread ? "Thread"
+                                                                               : "Caller";
+                         });
 
 TEST_F(SessionTest, InsertFileInPMAddsEachOutputOnce) {
   const std::string cwd = fs::current_path();

@@ -153,13 +153,14 @@ TEST(Loader, AMissingLibraryOrOperationStopsTheProgramWithOneLine) {
            "/bin/libquorbel.so: cannot open shared object file: No such file or directory; " +
            root +
            "/lib/libquorbel.so: cannot open shared object file: No such file or directory\n"},
-      // What the library wrote before the missing operation was called still comes out.
+      // What the library wrote before the missing operation was called still comes out, its
+      // session log too: the program asks for the log's severity, which puts it out.
       {"an operation missing from the library in ../lib", "lib",
-       "InitNetDLL(\"\", \"out\", null, 4711) = 0\n",
+       "InitNetDLL(\"\", \"out\", null, 4711) = 0\nGetLogSeverity() = 0\n",
        "frame_driver: libquorbel.so has no operation 'GetNetCount': " + root +
            "/lib/libquorbel.so: undefined symbol: GetNetCount\n"},
       {"the library beside the program comes first", "bin",
-       "InitNetDLL(\"\", \"out\", null, 4711) = 0\n",
+       "InitNetDLL(\"\", \"out\", null, 4711) = 0\nGetLogSeverity() = 0\n",
        "frame_driver: libquorbel.so has no operation 'GetNetCount': " + root +
            "/bin/libquorbel.so: undefined symbol: GetNetCount\n"},
   };

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 using testing_support::Exists;
 using testing_support::ReadFile;
 using testing_support::RunProgram;
+using testing_support::RunProgramOnOnePipe;
 using testing_support::RunProgramWithoutInput;
 using testing_support::RunResult;
 using testing_support::TempDir;
@@ -360,6 +361,90 @@ TEST(Programs, OutputRunsWriteWhatTheDialogsRunsWrite) {
         EXPECT_EQ(written, Expected(c.expected));
       }
     }
+  }
+}
+
+// A design of `parts` two-pin parts, one net each, whose values are too long for the wire list's
+// column: each part's row in the component list follows a warning about its value, and 20
+// thousand rows are more than a block of output.
+std::string DesignOfLongValues(int parts) {
+  std::string text = "(export (version \"E\")\n  (components\n";
+  for (int k = 1; k <= parts; ++k) {
+    text += "    (comp (ref \"R" + std::to_string(k) + "\") (value \"" + std::to_string(k) +
+            "_a_value_longer_than_the_column\") (footprint \"Resistor_SMD:R_0603_1608Metric\"))\n";
+  }
+  text += "  )\n  (nets\n";
+  for (int k = 1; k <= parts; ++k) {
+    const std::string ref = "\"R" + std::to_string(k) + "\"";
+    text += "    (net (code \"" + std::to_string(k) + "\") (name \"/n" + std::to_string(k) +
+            "\") (node (ref " + ref + ") (pin \"1\")) (node (ref " + ref + ") (pin \"2\")))\n";
+  }
+  return text + "  ))\n";
+}
+
+// The session log goes out in blocks, yet on a terminal or a pipe that takes both streams it
+// keeps its place among what the program prints: the prompts before it, the closing box after
+// it, and a netlist written to that same pipe after the warnings about its rows.
+TEST(Programs, TheSessionLogKeepsItsOrderWithWhatTheProgramPrints) {
+  TempDir dir;
+  WriteFile(dir.File("long.net"), DesignOfLongValues(20000));
+  struct Case {
+    const char* why;
+    bool dravelnet;
+    std::string design;
+    std::string answers;  // at the prompts
+  };
+  const Case cases[] = {
+      {"warnings", false, kMixedNet, "out.wir\nn\nn\n"},
+      {"warnings in dravelnet", true, kMixedNet, "out.net\n"},
+      {"an error at the end", false, kMixedNet, "/dev/full\nn\nn\n"},
+      {"thousands of warnings", false, dir.File("long.net"), "out.wir\ny\nn\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const char* program = c.dravelnet ? DRAVELNET_PROGRAM : CORVANE_PROGRAM;
+    const RunResult apart = RunProgram(program, {c.design}, c.answers, dir.path());
+    const RunResult merged = RunProgramOnOnePipe(program, {c.design}, c.answers, dir.path());
+    // The prompts, then the whole log, then the closing box.
+    const size_t box = apart.out.find(c.dravelnet ? "dravelnet: " : "Corvane: ");
+    ASSERT_NE(box, std::string::npos);
+    ASSERT_NE(apart.err, "");
+    EXPECT_TRUE(merged.out == apart.out.substr(0, box) + apart.err + apart.out.substr(box))
+        << merged.out.substr(0, 2000);
+    EXPECT_EQ(merged.exit_status, apart.exit_status);
+  }
+
+  // The netlist on the same pipe: each block of it goes out after the lines logged before it.
+  const std::string design = dir.File("long.net");
+  const RunResult apart = RunProgram(CORVANE_PROGRAM, {"-o", dir.File("long.wir"), design}, "");
+  const std::string netlist = ReadFile(dir.File("long.wir"));
+  const RunResult merged = RunProgramOnOnePipe(CORVANE_PROGRAM, {"-o", "/dev/stdout", design}, "");
+  ASSERT_GT(netlist.size(), size_t{3} << 20) << "more blocks than one";
+  // What is left of the merged text once the log's lines are taken out of it, one after
+  // another, each whole; and for each warning, how much of the netlist came before it.
+  std::string rest;
+  std::vector<std::pair<std::string, size_t>> warnings;  // the row it is about, and where
+  for (size_t at = 0, end = 0, from = 0; at < apart.err.size(); at = end) {
+    end = apart.err.find('\n', at) + 1;
+    const std::string line = apart.err.substr(at, end - at);
+    const size_t found = merged.out.find(line, from);
+    ASSERT_NE(found, std::string::npos) << "not whole, or out of order: " << line;
+    rest.append(merged.out, from, found - from);
+    from = found + line.size();
+    if (line.starts_with("WARNING: Name is too long '")) {
+      // The value as its row shows it, cut to the column, and the reference after it.
+      const std::string cut = line.substr(line.find("truncated to ") + 13, 29);
+      warnings.emplace_back(cut + " R" + cut.substr(0, cut.find('_')) + " ", rest.size());
+    }
+    if (end == apart.err.size()) rest.append(merged.out, from);
+  }
+  EXPECT_TRUE(rest == netlist + apart.out) << "the netlist and the box, in order";
+  ASSERT_EQ(warnings.size(), 20000u);
+  size_t row_at = 0;  // the rows come in the order of their warnings
+  for (const auto& [row, netlist_before] : warnings) {
+    row_at = netlist.find(row, row_at);
+    ASSERT_NE(row_at, std::string::npos) << row;
+    EXPECT_GE(row_at, netlist_before) << "the row went out before its warning: " << row;
   }
 }
 

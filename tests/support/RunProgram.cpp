@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,10 +24,10 @@ namespace {
 std::string TempFile(const std::string& dir, const char* name) { return dir + "/" + name; }
 
 // Runs the program with `input` on standard input, or with standard input closed when it is
-// null.
+// null; with `one_pipe`, standard output and standard error go to one pipe, read into `out`.
 RunResult Spawn(const std::string& program, const std::vector<std::string>& args,
                 const std::string* input, const std::string& cwd,
-                const std::vector<std::string>& env) {
+                const std::vector<std::string>& env, bool one_pipe = false) {
   TempDir io;
   const std::string in_path = TempFile(io.path(), "stdin");
   const std::string out_path = TempFile(io.path(), "stdout");
@@ -40,10 +41,17 @@ RunResult Spawn(const std::string& program, const std::vector<std::string>& args
   } else {
     posix_spawn_file_actions_addclose(&actions, 0);
   }
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  int pipe_ends[2] = {-1, -1};
+  if (one_pipe) {
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
   std::vector<char*> argv;
@@ -58,15 +66,28 @@ RunResult Spawn(const std::string& program, const std::vector<std::string>& args
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
                                   envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  RunResult result;
+  if (one_pipe) {
+    close(pipe_ends[1]);
+    // Read as it comes, so that the program never waits on a full pipe.
+    char block[65536];
+    ssize_t got = 0;
+    while (spawned == 0 && (got = read(pipe_ends[0], block, sizeof block)) != 0) {
+      if (got > 0) result.out.append(block, static_cast<size_t>(got));
+      if (got < 0 && errno != EINTR) break;
+    }
+    close(pipe_ends[0]);
+  }
   if (spawned != 0) throw std::runtime_error("cannot start " + program);
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
   }
-  RunResult result;
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = ReadFile(out_path);
-  result.err = ReadFile(err_path);
+  if (!one_pipe) {
+    result.out = ReadFile(out_path);
+    result.err = ReadFile(err_path);
+  }
   return result;
 }
 
@@ -81,6 +102,12 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 RunResult RunProgramWithoutInput(const std::string& program, const std::vector<std::string>& args,
                                  const std::string& cwd, const std::vector<std::string>& env) {
   return Spawn(program, args, nullptr, cwd, env);
+}
+
+RunResult RunProgramOnOnePipe(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& input, const std::string& cwd,
+                              const std::vector<std::string>& env) {
+  return Spawn(program, args, &input, cwd, env, true);
 }
 
 int UnusedXDisplay() {

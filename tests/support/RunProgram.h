@@ -23,6 +23,13 @@ RunResult RunProgramWithoutInput(const std::string& program, const std::vector<s
                                  const std::string& cwd = "",
                                  const std::vector<std::string>& env = {});
 
+/// As RunProgram, with standard output and standard error on one pipe, as a terminal or a
+/// `2>&1 | less` shows them: `out` holds both in the order the program wrote them, `err` is
+/// empty.
+RunResult RunProgramOnOnePipe(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& input, const std::string& cwd = "",
+                              const std::vector<std::string>& env = {});
+
 /// An X display number that nothing listens on, as a socket file or an abstract socket, so
 /// that DISPLAY=:N names a display that is gone; -1 when every number tried is taken.
 int UnusedXDisplay();
