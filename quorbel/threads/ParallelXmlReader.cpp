@@ -15,6 +15,7 @@
 
 #include "Cores.h"
 #include "DesignRecording.h"
+#include "FastXmlReader.h"
 #include "NaturalOrder.h"
 #include "XmlReader.h"
 
@@ -217,19 +218,48 @@ class SplitReading {
     if (!FindCut(fd_, to, size_, size_, next, buffers.scratch)) return false;
 
     // The run goes to the reader a block at a time: an entry may be far longer than a piece.
+    // The fast path reads it where it can; where it declines, expat reads the run afresh and
+    // decides, as it would have alone.
     piece.calls = std::make_unique<DesignRecording>();
-    XmlReader reader(file_, *piece.calls, first.list);
+    int64_t list_end = -1;
+    if (!ReadRunFast(first, next.offset, *piece.calls, list_end)) {
+      piece.calls->Clear();
+      if (!ReadRun(first, next.offset, *piece.calls, buffers, list_end)) return false;
+    }
+    piece.begin = first.offset;
+    piece.end = list_end >= 0 ? first.offset + list_end : next.offset;
+    piece.list = first.list;
+    return true;
+  }
+
+  // Reads the run of entries from `first` to `to` with the fast path into `calls`; false where it
+  // declines the run or the file cannot be read.
+  bool ReadRunFast(const Cut& first, int64_t to, DesignRecording& calls, int64_t& list_end) {
+    FastXmlReader reader(calls, first.list);
+    for (int64_t at = first.offset; at < to && reader.list_end() < 0;) {
+      const size_t count = static_cast<size_t>(std::min<int64_t>(to - at, kReadBlock));
+      if (!ReadAt(fd_, at, reader.Buffer(count), count)) return false;
+      at += static_cast<int64_t>(count);
+      if (!reader.ParseBuffer(count, false)) return false;
+    }
+    if (!reader.ParseBuffer(0, true)) return false;
+    list_end = reader.list_end();
+    return true;
+  }
+
+  // The same with expat, which takes every document the fast path may decline.
+  bool ReadRun(const Cut& first, int64_t to, DesignRecording& calls, Buffers& buffers,
+               int64_t& list_end) {
+    XmlReader reader(file_, calls, first.list);
     std::string& block = buffers.bytes;
-    for (int64_t at = first.offset; at < next.offset && reader.list_end() < 0;) {
-      block.resize(static_cast<size_t>(std::min<int64_t>(next.offset - at, kReadBlock)));
+    for (int64_t at = first.offset; at < to && reader.list_end() < 0;) {
+      block.resize(static_cast<size_t>(std::min<int64_t>(to - at, kReadBlock)));
       if (!ReadAt(fd_, at, block.data(), block.size())) return false;
       at += static_cast<int64_t>(block.size());
       if (!reader.Parse(block, false)) return false;
     }
     if (!reader.Parse({}, true) || reader.saw_other_markup()) return false;
-    piece.begin = first.offset;
-    piece.end = reader.list_end() >= 0 ? first.offset + reader.list_end() : next.offset;
-    piece.list = first.list;
+    list_end = reader.list_end();
     return true;
   }
 
