@@ -7,44 +7,24 @@
 #include <stdexcept>
 
 #include "NaturalOrder.h"
+#include "XmlScan.h"
 
-// The reader scans bytes against one 256-entry table of classes and never looks back: a token
-// that a block ends inside is kept and scanned again, whole, once the next block is in. The
-// buffer ends in a NUL that no document may hold, so a scan runs into it and stops without
-// checking the end at every byte; where it stops on a NUL, the token either goes on in the next
-// block or is malformed. Anything it is not sure of, it declines: there expat takes over.
+// The reader scans bytes against one 256-entry table of classes, the long runs 16 at a time
+// (XmlScan.h), and never looks back: a token that a block ends inside is kept and scanned again,
+// whole, once the next block is in. The buffer ends in a NUL that no document may hold, so a scan
+// runs into it and stops without checking the end at every byte; where it stops on a NUL, the
+// token either goes on in the next block or is malformed. Anything it is not sure of, it
+// declines: there expat takes over.
 
 namespace quorbel {
 namespace {
 
-enum : uint8_t {
-  kNameStart = 1 << 0,   // may begin a name (a subset of what XML allows)
-  kNameChar = 1 << 1,    // may stand in a name after its first character
-  kBlank = 1 << 2,       // what XML calls white space
-  kTextPlain = 1 << 3,   // stands for itself in character data
-  kValuePlain = 1 << 4,  // stands for itself in an attribute value, either quote aside
-};
-
-constexpr std::array<uint8_t, 256> MakeClasses() {
-  std::array<uint8_t, 256> classes{};
-  for (int c = 0x20; c < 0x80; ++c) {
-    classes[c] = kTextPlain | kValuePlain;
-  }
-  for (int c : {'<', '&', ']'}) classes[c] &= static_cast<uint8_t>(~kTextPlain);
-  for (int c : {'<', '&', '"', '\''}) classes[c] &= static_cast<uint8_t>(~kValuePlain);
-  for (int c : {'\t', '\n'}) classes[c] |= kTextPlain;  // a CR is a line end to normalise
-  for (int c : {' ', '\t', '\r', '\n'}) classes[c] |= kBlank;
-  for (int c = 'a'; c <= 'z'; ++c) classes[c] |= kNameStart | kNameChar;
-  for (int c = 'A'; c <= 'Z'; ++c) classes[c] |= kNameStart | kNameChar;
-  for (int c = '0'; c <= '9'; ++c) classes[c] |= kNameChar;
-  classes['_'] |= kNameStart | kNameChar;
-  for (int c : {'-', '.'}) classes[c] |= kNameChar;
-  return classes;
-}
-
-constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
-
-inline bool Is(char c, uint8_t what) { return (kClasses[static_cast<unsigned char>(c)] & what) != 0; }
+using xml_scan::Is;
+using xml_scan::kBlank;
+using xml_scan::kNameChar;
+using xml_scan::kNameStart;
+using xml_scan::kTextPlain;
+using xml_scan::kValuePlain;
 
 // The length of the UTF-8 sequence at `at` when it encodes a character that XML allows, else 0:
 // no overlong forms, no surrogates, nothing beyond U+10FFFF, and neither U+FFFE nor U+FFFF.
@@ -151,9 +131,14 @@ Undone Reference(const char*& at, const char* end, std::string& out) {
 // only have been cut off.
 constexpr ptrdiff_t kLongestSequence = 4;
 
-// More attributes than any element of a netlist has; past this, duplicates would cost a
-// quadratic search, and expat takes the element instead.
-constexpr size_t kMostAttributes = 32;
+// The buffer's final NUL and the bytes the scans may read past it.
+constexpr size_t kAfterData = 1 + xml_scan::kReadPast;
+
+// Whether two attribute names are the same, told without a call where they differ in size or
+// in the first byte, as a netlist's do.
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 constexpr std::string_view ListName(XmlList list) {
   switch (list) {
@@ -180,8 +165,8 @@ FastXmlReader::FastXmlReader(DesignSink& sink, XmlList list)
 FastXmlReader::~FastXmlReader() = default;
 
 char* FastXmlReader::Buffer(size_t count) {
-  if (capacity_ - held_ < count + 1) {  // and the final NUL
-    const size_t capacity = std::max(held_ + count + 1, capacity_ * 2);
+  if (capacity_ - held_ < count + kAfterData) {
+    const size_t capacity = std::max(held_ + count + kAfterData, capacity_ * 2);
     auto grown = std::make_unique_for_overwrite<char[]>(capacity);
     if (held_ > 0) std::memcpy(grown.get(), buffer_.get(), held_);
     buffer_ = std::move(grown);
@@ -207,7 +192,7 @@ bool FastXmlReader::ParseBuffer(size_t count, bool last) {
   if (list_end_ >= 0) return true;  // past the list's end, the rest is another reader's
   const size_t total = held_ + count;
   char* const begin = buffer_ ? buffer_.get() : Buffer(0);
-  begin[total] = '\0';
+  std::memset(begin + total, 0, kAfterData);
   if (!last && total < retry_at_) {
     held_ = total;
     return true;
@@ -322,7 +307,15 @@ FastXmlReader::Step FastXmlReader::Prolog(const char*& at, const char* end, bool
 const char* FastXmlReader::Scan(const char* at, const char* end, bool last) {
   while (at < end) {
     if (*at != '<') {
-      const auto* open = static_cast<const char*>(std::memchr(at, '<', static_cast<size_t>(end - at)));
+      // Mostly the blanks between two tags, or a short text with nothing to undo.
+      const char* const stop = xml_scan::SkipPlainText(at);
+      if (*stop == '<' && !name_ends_.empty()) {
+        content_.Text(std::string_view(at, static_cast<size_t>(stop - at)));
+        at = stop;
+        continue;
+      }
+      const auto* open =
+          static_cast<const char*>(std::memchr(stop, '<', static_cast<size_t>(end - stop)));
       if (open == nullptr) {
         if (!last) return at;
         open = end;
@@ -419,7 +412,9 @@ FastXmlReader::Step FastXmlReader::StartTag(const char*& at, const char* end) {
   const char* const name_begin = p++;
   while (Is(*p, kNameChar)) ++p;
   const std::string_view name(name_begin, static_cast<size_t>(p - name_begin));
-  pending_.clear();
+  size_t count = 0;
+  uint32_t decoded = 0;  // bit k: the value of attribute k is in decoded_
+  static_assert(kMostAttributes <= 32);
   decoded_.clear();
   bool empty = false;
   for (;;) {
@@ -441,8 +436,7 @@ FastXmlReader::Step FastXmlReader::StartTag(const char*& at, const char* end) {
     if (p == before_blanks || !Is(*p, kNameStart)) return Step::kDecline;
     const char* const attribute_begin = p++;
     while (Is(*p, kNameChar)) ++p;
-    Attribute attribute;
-    attribute.name = std::string_view(attribute_begin, static_cast<size_t>(p - attribute_begin));
+    const std::string_view attribute(attribute_begin, static_cast<size_t>(p - attribute_begin));
     while (Is(*p, kBlank)) ++p;
     if (p == end) return Step::kMore;
     if (*p != '=') return Step::kDecline;
@@ -455,7 +449,7 @@ FastXmlReader::Step FastXmlReader::StartTag(const char*& at, const char* end) {
     // The value as it stands in the buffer, as long as nothing in it needs undoing.
     bool undo = false;
     for (;;) {
-      while (Is(*p, kValuePlain)) ++p;
+      p = xml_scan::SkipPlainValue(p);
       const char c = *p;
       if (c == quote) break;
       if (c == '"' || c == '\'') {
@@ -471,12 +465,9 @@ FastXmlReader::Step FastXmlReader::StartTag(const char*& at, const char* end) {
         return p == end ? Step::kMore : Step::kDecline;  // '<' or a control character
       }
     }
-    if (!undo) {
-      attribute.value = value;
-      attribute.size = static_cast<size_t>(p - value);
-    } else {
-      attribute.value = nullptr;
-      attribute.from = decoded_.size();
+    size_t from = 0;
+    if (undo) {
+      from = decoded_.size();
       decoded_.append(value, p);
       for (;;) {
         const char c = *p;
@@ -501,23 +492,30 @@ FastXmlReader::Step FastXmlReader::StartTag(const char*& at, const char* end) {
           return p == end ? Step::kMore : Step::kDecline;
         }
       }
-      attribute.size = decoded_.size() - attribute.from;
     }
+    for (size_t k = 0; k < count; ++k) {
+      if (SameName(attributes_[k].name, attribute)) return Step::kDecline;  // as expat refuses
+    }
+    if (count == kMostAttributes) return Step::kDecline;
+    if (undo) {
+      // Placed once the tag is read: decoded_ may move as it grows.
+      decoded |= uint32_t{1} << count;
+      decoded_at_[count] = {from, decoded_.size() - from};
+      attributes_[count] = {attribute, {}};
+    } else {
+      attributes_[count] = {attribute, std::string_view(value, static_cast<size_t>(p - value))};
+    }
+    ++count;
     ++p;  // the closing quote
-    if (pending_.size() == kMostAttributes) return Step::kDecline;
-    for (const Attribute& earlier : pending_) {
-      if (earlier.name == attribute.name) return Step::kDecline;  // expat refuses duplicates
-    }
-    pending_.push_back(attribute);
   }
-
-  attributes_.clear();
-  for (const Attribute& attribute : pending_) {
-    const char* value =
-        attribute.value != nullptr ? attribute.value : decoded_.data() + attribute.from;
-    attributes_.push_back({attribute.name, std::string_view(value, attribute.size)});
+  for (; decoded != 0; decoded &= decoded - 1) {
+    const auto k = static_cast<size_t>(__builtin_ctz(decoded));
+    attributes_[k].value = std::string_view(decoded_).substr(decoded_at_[k].first,
+                                                             decoded_at_[k].second);
   }
-  if (!content_.Start(name, attributes_)) return Step::kDecline;
+  if (!content_.Start(name, std::span<const XmlAttribute>(attributes_.data(), count))) {
+    return Step::kDecline;
+  }
   at = p;
   if (empty) {
     content_.End();

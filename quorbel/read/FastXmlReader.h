@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "DesignSink.h"
@@ -52,12 +54,9 @@ class FastXmlReader {
 
  private:
   enum class Step : uint8_t { kDone, kMore, kDecline };
-  struct Attribute {
-    std::string_view name;
-    const char* value;  // into the buffer, or null where the value was decoded into decoded_
-    size_t from = 0;    // where it was decoded
-    size_t size = 0;
-  };
+  // More attributes than any element of a netlist has; past this, the search for duplicates
+  // would cost time quadratic in their count, and expat takes the element instead.
+  static constexpr size_t kMostAttributes = 32;
 
   Step Prolog(const char*& at, const char* end, bool last);
   const char* Scan(const char* at, const char* end, bool last);
@@ -80,9 +79,9 @@ class FastXmlReader {
 
   std::string names_;               // of the open elements, one after another
   std::vector<size_t> name_ends_;   // where each ends in names_
-  std::vector<Attribute> pending_;  // of the start tag at hand
-  std::vector<XmlAttribute> attributes_;
+  std::array<XmlAttribute, kMostAttributes> attributes_;  // of the start tag at hand
   std::string decoded_;  // attribute values with references undone or blanks normalised
+  std::array<std::pair<size_t, size_t>, kMostAttributes> decoded_at_;  // where in decoded_
   std::string text_;     // character data with references undone or line ends normalised
 };
 

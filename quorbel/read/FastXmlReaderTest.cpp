@@ -159,7 +159,11 @@ TEST(FastXmlReaderTest, DeclinesAllElseForExpatToRead) {
       {Netlist("<comp ref=\"X\"><a:b/></comp>"), "a name with a colon"},
       {Netlist("<comp ref=\"X\" " + [] {
          std::string many;
-         for (int k = 0; k < 40; ++k) many += "a" + std::to_string(k) + "=\"\" ";
+         for (int k = 0; k < 40; ++k) {
+           many += 'a';
+           many += std::to_string(k);
+           many += "=\"\" ";
+         }
          return many;
        }() + "/>"),
        "more attributes than a netlist has"},
@@ -307,7 +311,9 @@ TEST(FastXmlReaderTest, ReadsARunOfEntriesAsExpatDoes) {
       SCOPED_TRACE("blocks of " + std::to_string(block));
       const RunOutcome fast = ReadRun<FastXmlReader>(c.list, c.run, block);
       EXPECT_EQ(c.read, fast.read) << fast;
-      if (fast.read) EXPECT_EQ(expat, fast);
+      if (fast.read) {
+        EXPECT_EQ(expat, fast);
+      }
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "XmlContent.h"
 
+#include <cstring>
 #include <utility>
 
 #include "NetlistVocabulary.h"
@@ -7,15 +8,23 @@
 namespace quorbel {
 namespace {
 
-// The attribute `name`, or null when the element has none.
-const XmlAttribute* Find(std::span<const XmlAttribute> attributes, std::string_view name) {
+// The attribute `name`, or null when the element has none. The name's size is known here, so
+// that the comparison compiles to a few loads instead of a call, once per attribute of each
+// element.
+template <size_t kSize>
+const XmlAttribute* Find(std::span<const XmlAttribute> attributes, const char (&name)[kSize]) {
   for (const XmlAttribute& attribute : attributes) {
-    if (attribute.name == name) return &attribute;
+    if (attribute.name.size() == kSize - 1 &&
+        std::memcmp(attribute.name.data(), name, kSize - 1) == 0) {
+      return &attribute;
+    }
   }
   return nullptr;
 }
 
-std::string_view ValueOrEmpty(std::span<const XmlAttribute> attributes, std::string_view name) {
+template <size_t kSize>
+std::string_view ValueOrEmpty(std::span<const XmlAttribute> attributes,
+                              const char (&name)[kSize]) {
   const XmlAttribute* attribute = Find(attributes, name);
   return attribute != nullptr ? attribute->value : std::string_view();
 }
