@@ -248,13 +248,16 @@ bool FastXmlReader::Finish() {
 }
 
 // The byte order mark and the XML declaration, which only the document's first bytes may hold.
-// Only version 1.0 in UTF-8 is taken.
+// Only version 1.0 in UTF-8 is taken. Decided as soon as the bytes at hand tell, so that a
+// reader given the document in stretches has read all it can at the end of each.
 FastXmlReader::Step FastXmlReader::Prolog(const char*& at, const char* end, bool last) {
-  constexpr ptrdiff_t kEnoughToTell = 256;
-  if (!last && end - at < kEnoughToTell) return Step::kMore;
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   std::string_view text(at, static_cast<size_t>(end - at));
+  if (!last && text.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(text)) {
+    return Step::kMore;
+  }
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  if (!last && (text.empty() || text == "<")) return Step::kMore;
   if (!text.starts_with("<?")) {
     at = text.data();
     return Step::kDone;
