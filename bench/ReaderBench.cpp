@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "BenchDesigns.h"
 #include "DesignBuilder.h"
 #include "DesignReader.h"
+#include "FastXmlReader.h"
 #include "ParallelSexprReader.h"
 #include "ReadAhead.h"
 #include "SexprFileText.h"
@@ -96,10 +98,39 @@ void Xml(benchmark::State& state, bool alone) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// The fast path over the same blocks, read straight into its buffer as a file is.
+void FastXml(benchmark::State& state, bool alone) {
+  const std::string& text = Loaded(static_cast<uint64_t>(state.range(0)), "xml");
+  if (text.empty()) return state.SkipWithError("no design");
+  std::optional<quorbel::DesignBuilder> builder;
+  Discard discard;
+  for (auto _ : state) {
+    state.PauseTiming();
+    builder.reset();
+    builder.emplace();
+    state.ResumeTiming();
+    quorbel::DesignSink& sink = alone ? static_cast<quorbel::DesignSink&>(discard) : *builder;
+    quorbel::FastXmlReader reader(sink);
+    const std::string_view all(text);
+    for (size_t at = 0; at < all.size(); at += kBlock) {
+      const std::string_view block = all.substr(at, kBlock);
+      std::memcpy(reader.Buffer(block.size()), block.data(), block.size());
+      if (!reader.ParseBuffer(block.size(), at + kBlock >= all.size())) {
+        return state.SkipWithError("the fast path declined the design");
+      }
+    }
+    benchmark::DoNotOptimize(*builder);
+  }
+  builder.reset();  // the loop's timing has ended
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 void SexprReader(benchmark::State& state) { Sexpr(state, false); }
 void SexprReaderAlone(benchmark::State& state) { Sexpr(state, true); }
 void XmlReader(benchmark::State& state) { Xml(state, false); }
 void XmlReaderAlone(benchmark::State& state) { Xml(state, true); }
+void FastXmlReader(benchmark::State& state) { FastXml(state, false); }
+void FastXmlReaderAlone(benchmark::State& state) { FastXml(state, true); }
 
 void BareExpat(benchmark::State& state) {
   const std::string& text = Loaded(static_cast<uint64_t>(state.range(0)), "xml");
@@ -197,6 +228,8 @@ BENCHMARK(SexprReader)->Apply(Sizes);
 BENCHMARK(SexprReaderAlone)->Apply(Sizes);
 BENCHMARK(XmlReader)->Apply(Sizes);
 BENCHMARK(XmlReaderAlone)->Apply(Sizes);
+BENCHMARK(FastXmlReader)->Apply(Sizes);
+BENCHMARK(FastXmlReaderAlone)->Apply(Sizes);
 BENCHMARK(BareExpat)->Apply(Sizes);
 BENCHMARK(SexprReadAndFinish)->Apply(Sizes);
 BENCHMARK(XmlReadAndFinish)->Apply(Sizes);

@@ -18,6 +18,7 @@
 #include "ReadAhead.h"
 #include "SexprFileText.h"
 #include "SexprReader.h"
+#include "XmlFastPath.h"
 #include "XmlReader.h"
 
 namespace quorbel {
@@ -179,12 +180,17 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
   const bool read_ahead = threads && info.st_size >= kReadAheadFrom;
 
   // Blanks before the root are left to the ordinary reading, which tells whether they may be.
-  // The split reading builds into a builder of its own; where it gives up, `builder` is as it
-  // was, and the ordinary reading below starts from the start of the file.
-  if (head[first] == '<' && threads && info.st_size >= kSplitFrom && first == bom &&
-      CanReadXmlInParallel(std::string_view(head).substr(first)) &&
-      ReadXmlInParallel(file.fd(), static_cast<size_t>(info.st_size), path, builder)) {
-    return {};
+  // An XML netlist goes to the fast path first: split into pieces read on several threads where
+  // it is large and there is more than one core, else whole on this thread. Each builds into a
+  // builder of its own; where it gives up, `builder` is as it was, and the ordinary reading
+  // below starts from the start of the file.
+  if (head[first] == '<' && S_ISREG(info.st_mode) && first == bom &&
+      CanReadXmlInParallel(std::string_view(head).substr(first))) {
+    const auto size = static_cast<size_t>(info.st_size);
+    if (threads && info.st_size >= kSplitFrom ? ReadXmlInParallel(file.fd(), size, path, builder)
+                                              : ReadXmlByFastPath(file.fd(), size, builder)) {
+      return {};
+    }
   }
   if (head[first] == '(' && threads && info.st_size >= kSexprSplitFrom &&
       ReadSexprInParallel(file.fd(), static_cast<size_t>(info.st_size), builder)) {

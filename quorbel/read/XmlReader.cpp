@@ -2,78 +2,15 @@
 
 #include <expat.h>
 
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "NetlistVocabulary.h"
-
 namespace quorbel {
 namespace {
-
-// What an open element stands for; it decides what its children, attributes and text mean.
-enum class Context : uint8_t {
-  kSkip,
-  kExport,
-  kDesign,
-  kSheet,
-  kTitleBlock,
-  kText,  // its character data is the value of a field
-  kComponents,
-  kComp,
-  kTimestamp,
-  kLibparts,
-  kLibpart,
-  kAliases,
-  kAlias,
-  kLibPins,
-  kNets,
-  kNet,
-};
-
-struct Frame {
-  Context context = Context::kSkip;
-  std::string* text = nullptr;
-};
-
-// The value of attribute `name`, or null when the element has none.
-const char* Attribute(const char** attributes, const char* name) {
-  for (; attributes[0] != nullptr; attributes += 2) {
-    if (std::strcmp(attributes[0], name) == 0) return attributes[1];
-  }
-  return nullptr;
-}
-
-std::string_view AttributeOrEmpty(const char** attributes, const char* name) {
-  const char* value = Attribute(attributes, name);
-  return value != nullptr ? std::string_view(value) : std::string_view();
-}
-
-// Strings for one record, kept across records so that their capacity is reused.
-struct SheetTexts {
-  std::string name, source, date, rev, title, company;
-  std::array<std::string, 4> comments;
-
-  void Clear() {
-    for (std::string* text : {&name, &source, &date, &rev, &title, &company}) text->clear();
-    for (std::string& comment : comments) comment.clear();
-  }
-};
-
-struct CompTexts {
-  std::string reference, value, footprint, timestamp, lib, part;
-
-  void Clear() {
-    for (std::string* text : {&reference, &value, &footprint, &timestamp, &lib, &part}) {
-      text->clear();
-    }
-  }
-};
 
 // The errors expat gives at the end of a document that was cut short. Its words ("no element
 // found" for a root left open) do not tell a user who did not know the file was cut.
@@ -85,11 +22,8 @@ bool EndsEarly(XML_Error code) {
 }  // namespace
 
 struct XmlReader::Impl {
-  Impl(const std::string& file, DesignSink& builder, std::optional<XmlList> list = {})
-      : builder_(builder),
-        parser_(XML_ParserCreate(list ? "UTF-8" : nullptr)),
-        frames_(kMaxNesting),
-        list_(list) {
+  Impl(const std::string& file, DesignSink& sink, std::optional<XmlList> list = {})
+      : content_(sink), parser_(XML_ParserCreate(list ? "UTF-8" : nullptr)), list_(list) {
     error_.file = file;
     if (parser_ == nullptr) {
       error_.what = "out of memory";
@@ -186,7 +120,7 @@ struct XmlReader::Impl {
       int64_t parsed_to = XML_GetCurrentByteIndex(parser_);
       unparsed_ = parsed_to >= 0 ? current_.start - parsed_to : 0;
     } while (!block.empty());
-    if (last && error_.ok() && !seen_root_) FailHere("not a KiCad netlist (expected '<export')");
+    if (last && error_.ok() && !content_.seen_root()) FailHere("not a KiCad netlist (expected '<export')");
     return error_.ok();
   }
 
@@ -266,11 +200,9 @@ struct XmlReader::Impl {
   }
   static void OnText(void* user, const char* text, int length) {
     Impl& self = *static_cast<Impl*>(user);
-    if (self.depth_ == 0 || !self.error_.ok()) return;
-    const Frame& frame = self.frames_[self.depth_ - 1];
-    if (frame.text == nullptr) return;
+    if (!self.error_.ok()) return;
     try {
-      frame.text->append(text, static_cast<size_t>(length));
+      self.content_.Text(std::string_view(text, static_cast<size_t>(length)));
     } catch (const std::bad_alloc&) {
       self.FailHere("out of memory");
     }
@@ -292,198 +224,26 @@ struct XmlReader::Impl {
 
   void Start(const char* name, const char** attributes) {
     if (!error_.ok()) return;
-    if (depth_ == kMaxNesting) {
-      FailHere("nesting deeper than " + std::to_string(kMaxNesting) + " levels");
-      return;
+    attributes_.clear();
+    for (; attributes[0] != nullptr; attributes += 2) {
+      attributes_.push_back({attributes[0], attributes[1]});
     }
-    Keyword keyword = LookupKeyword(name);
-    Frame frame;
-    if (depth_ == 0) {
-      seen_root_ = true;
-      if (keyword != Keyword::kExport) {
-        FailHere("not a KiCad netlist (expected '<export')");
-        return;
-      }
-      frame.context = Context::kExport;
-    } else if (!Enter(frames_[depth_ - 1].context, keyword, attributes, frame)) {
-      return;
-    }
-    frames_[depth_++] = frame;
-  }
-
-  bool Enter(Context parent, Keyword keyword, const char** attributes, Frame& frame) {
-    using K = Keyword;
-    auto text = [&frame](std::string& into, Context context = Context::kText) {
-      into.clear();
-      frame.context = context;
-      frame.text = &into;
-    };
-    switch (parent) {
-      case Context::kExport:
-        if (keyword == K::kDesign) frame.context = Context::kDesign;
-        if (keyword == K::kComponents) frame.context = Context::kComponents;
-        if (keyword == K::kLibparts) frame.context = Context::kLibparts;
-        if (keyword == K::kNets) frame.context = Context::kNets;
-        break;
-      case Context::kDesign:
-        if (keyword == K::kSheet) {
-          frame.context = Context::kSheet;
-          sheet_.Clear();
-          sheet_.name = AttributeOrEmpty(attributes, "name");
-        }
-        break;
-      case Context::kSheet:
-        if (keyword == K::kTitleBlock) frame.context = Context::kTitleBlock;
-        break;
-      case Context::kTitleBlock:
-        switch (keyword) {
-          case K::kTitle: text(sheet_.title); break;
-          case K::kCompany: text(sheet_.company); break;
-          case K::kRev: text(sheet_.rev); break;
-          case K::kDate: text(sheet_.date); break;
-          case K::kSource: text(sheet_.source); break;
-          case K::kComment: {
-            int64_t number = 0;
-            if (ParseWholeNumber(AttributeOrEmpty(attributes, "number"), number) && number >= 1 &&
-                number <= static_cast<int64_t>(sheet_.comments.size())) {
-              sheet_.comments[number - 1] = AttributeOrEmpty(attributes, "value");
-            }
-            break;
-          }
-          default: break;
-        }
-        break;
-      case Context::kComponents:
-        if (keyword == K::kComp) {
-          frame.context = Context::kComp;
-          comp_.Clear();
-          // An empty attribute is a text like any other; only a missing one is a fault.
-          const char* reference = Attribute(attributes, "ref");
-          if (reference == nullptr) return FailHere("a component without a ref attribute");
-          comp_.reference = reference;
-        }
-        break;
-      case Context::kComp:
-        switch (keyword) {
-          case K::kValue: text(comp_.value); break;
-          case K::kFootprint: text(comp_.footprint); break;
-          case K::kTstamp:
-          case K::kTstamps: text(scratch_, Context::kTimestamp); break;
-          case K::kLibsource:
-            comp_.lib = AttributeOrEmpty(attributes, "lib");
-            comp_.part = AttributeOrEmpty(attributes, "part");
-            break;
-          default: break;
-        }
-        break;
-      case Context::kLibparts:
-        if (keyword == K::kLibpart) {
-          frame.context = Context::kLibpart;
-          builder_.BeginLibPart(AttributeOrEmpty(attributes, "lib"),
-                                AttributeOrEmpty(attributes, "part"));
-        }
-        break;
-      case Context::kLibpart:
-        if (keyword == K::kAliases) frame.context = Context::kAliases;
-        if (keyword == K::kPins) frame.context = Context::kLibPins;
-        break;
-      case Context::kAliases:
-        if (keyword == K::kAlias) text(scratch_, Context::kAlias);
-        break;
-      case Context::kLibPins:
-        if (keyword == K::kPin) {
-          builder_.AddLibPin(AttributeOrEmpty(attributes, "num"),
-                             AttributeOrEmpty(attributes, "name"),
-                             AttributeOrEmpty(attributes, "type"));
-        }
-        break;
-      case Context::kNets:
-        if (keyword == K::kNet) {
-          frame.context = Context::kNet;
-          const char* code_text = Attribute(attributes, "code");
-          if (code_text == nullptr) return FailHere("a net without a code attribute");
-          int64_t code = 0;
-          if (!ParseWholeNumber(code_text, code)) {
-            return FailHere("net code '" + ForMessage(code_text) + "' is not a whole number");
-          }
-          builder_.BeginNet(code, AttributeOrEmpty(attributes, "name"));
-        }
-        break;
-      case Context::kNet:
-        if (keyword == K::kNode) {
-          NodeRecord node;
-          const char* reference = Attribute(attributes, "ref");
-          const char* pin = Attribute(attributes, "pin");
-          if (reference == nullptr) return FailHere("a node without a ref attribute");
-          if (pin == nullptr) return FailHere("a node without a pin attribute");
-          node.reference = reference;
-          node.pin = pin;
-          node.pin_function = AttributeOrEmpty(attributes, "pinfunction");
-          node.pin_type = AttributeOrEmpty(attributes, "pintype");
-          builder_.AddNode(node);
-        }
-        break;
-      default:
-        break;  // children of skipped elements and of text fields are skipped too
-    }
-    return true;
+    if (!content_.Start(name, attributes_)) FailHere(content_.failure());
   }
 
   void End() {
-    if (!error_.ok() || depth_ == 0) return;
-    if (list_ && depth_ == 2) {
+    if (!error_.ok() || content_.depth() == 0) return;
+    if (list_ && content_.depth() == 2) {
       // The end tag of the list: what follows is the rest of the document's to read.
       list_end_ = XML_GetCurrentByteIndex(parser_) - opening_size_;
       XML_StopParser(parser_, XML_FALSE);
       return;
     }
-    const Frame& frame = frames_[--depth_];
-    switch (frame.context) {
-      case Context::kSheet: {
-        SheetRecord record;
-        record.name = sheet_.name;
-        record.source = sheet_.source;
-        record.date = sheet_.date;
-        record.rev = sheet_.rev;
-        record.title = sheet_.title;
-        record.company = sheet_.company;
-        for (size_t k = 0; k < record.comments.size(); ++k) record.comments[k] = sheet_.comments[k];
-        builder_.AddSheet(record);
-        break;
-      }
-      case Context::kComp: {
-        ComponentRecord record;
-        record.reference = comp_.reference;
-        record.value = comp_.value;
-        record.footprint = comp_.footprint;
-        record.timestamp = comp_.timestamp;
-        record.lib = comp_.lib;
-        record.part = comp_.part;
-        builder_.AddComponent(record);
-        break;
-      }
-      case Context::kTimestamp:
-        if (comp_.timestamp.empty()) comp_.timestamp = FirstTimestamp(scratch_);
-        break;
-      case Context::kAlias:
-        builder_.AddLibPartAlias(scratch_);
-        break;
-      default:
-        break;
-    }
+    content_.End();
   }
 
-  std::optional<XmlList> OpenList() const {
-    if (depth_ != 2 || frames_[0].context != Context::kExport) return {};
-    switch (frames_[1].context) {
-      case Context::kComponents: return XmlList::kComponents;
-      case Context::kLibparts: return XmlList::kLibparts;
-      case Context::kNets: return XmlList::kNets;
-      default: return {};
-    }
-  }
-
-  DesignSink& builder_;
+  XmlContent content_;
+  std::vector<XmlAttribute> attributes_;  // of the start tag at hand, kept for its capacity
   XML_Parser parser_;
   ReadError error_;
   Window current_;   // the piece expat is parsing
@@ -491,12 +251,6 @@ struct XmlReader::Impl {
   std::string previous_text_;
   int64_t unparsed_ = 0;  // bytes given to expat that it has not finished with
   std::string gathered_;
-  std::vector<Frame> frames_;
-  int depth_ = 0;
-  bool seen_root_ = false;
-  SheetTexts sheet_;
-  CompTexts comp_;
-  std::string scratch_;
   std::optional<XmlList> list_;  // set for a reader of a run of entries
   int64_t opening_size_ = 0;     // of the tags given before the run
   int64_t list_end_ = -1;
@@ -515,7 +269,7 @@ bool XmlReader::Parse(std::string_view block, bool last) { return impl_->Parse(b
 
 const ReadError& XmlReader::error() const { return impl_->error_; }
 
-std::optional<XmlList> XmlReader::open_list() const { return impl_->OpenList(); }
+std::optional<XmlList> XmlReader::open_list() const { return impl_->content_.open_list(); }
 
 int64_t XmlReader::list_end() const { return impl_->list_end_; }
 

@@ -8,12 +8,9 @@
 
 #include "DesignSink.h"
 #include "ReadResult.h"
+#include "XmlContent.h"
 
 namespace quorbel {
-
-/// The lists of a netlist whose entries stand on their own, so that a run of them cut out of the
-/// document can be read apart from the rest.
-enum class XmlList : uint8_t { kComponents, kLibparts, kNets };
 
 /// Reads an XML netlist handed over in blocks, so that memory holds the design and never the
 /// document. Document type declarations are refused, which rules out entity expansion attacks.

@@ -15,18 +15,22 @@
 
 #include "Cores.h"
 #include "DesignRecording.h"
+#include "FastXmlReader.h"
 #include "NaturalOrder.h"
 #include "XmlReader.h"
 
-// expat reads one document on one thread at under 100 MB/s, which makes the parse most of a
-// program's run on a large XML netlist. Such a netlist is nearly all entries of three lists,
-// each entry an element of its own: the file is cut at the start tags of entries into pieces,
-// each piece is read on a worker thread into a recording of the builder calls it makes, and
-// the caller's thread reads what lies between the pieces (the root, the design block, the
-// lists' own tags) with an ordinary reader, handing the recordings to the builder as it reaches
-// each cut. The document is well formed exactly when that rest is and each piece is a run of
-// whole entries, which the readers check; anything that might make a cut fall elsewhere
-// (markup that can hold a '<' of its own) sends the caller back to an ordinary reading.
+// Even the fast path reads one document on one thread at only some 500 MB/s, expat at under
+// 100, which makes the parse much of a program's run on a large XML netlist. Such a netlist is
+// nearly all entries of three lists, each entry an element of its own: the file is cut at the
+// start tags of entries into pieces, each piece is read on a worker thread into a recording of
+// the builder calls it makes, and the caller's thread reads what lies between the pieces (the
+// root, the design block, the lists' own tags, and any entry longer than the pieces around it)
+// with a reader of its own, handing the recordings to the builder as it reaches each cut. The
+// document is well formed exactly when that rest is and each piece is a run of whole entries,
+// which the readers check; anything that might make a cut fall elsewhere (markup that can hold
+// a '<' of its own) sends the caller back to an ordinary reading. The fast path reads the pieces
+// and the rest; a piece it declines, expat reads again, and where it declines the rest, the
+// reading gives up.
 
 namespace quorbel {
 namespace {
@@ -217,26 +221,55 @@ class SplitReading {
     if (!FindCut(fd_, to, size_, size_, next, buffers.scratch)) return false;
 
     // The run goes to the reader a block at a time: an entry may be far longer than a piece.
+    // The fast path reads it where it can; where it declines, expat reads the run afresh and
+    // decides, as it would have alone.
     piece.calls = std::make_unique<DesignRecording>();
-    XmlReader reader(file_, *piece.calls, first.list);
+    int64_t list_end = -1;
+    if (!ReadRunFast(first, next.offset, *piece.calls, list_end)) {
+      piece.calls->Clear();
+      if (!ReadRun(first, next.offset, *piece.calls, buffers, list_end)) return false;
+    }
+    piece.begin = first.offset;
+    piece.end = list_end >= 0 ? first.offset + list_end : next.offset;
+    piece.list = first.list;
+    return true;
+  }
+
+  // Reads the run of entries from `first` to `to` with the fast path into `calls`; false where it
+  // declines the run or the file cannot be read.
+  bool ReadRunFast(const Cut& first, int64_t to, DesignRecording& calls, int64_t& list_end) {
+    FastXmlReader reader(calls, first.list);
+    for (int64_t at = first.offset; at < to && reader.list_end() < 0;) {
+      const size_t count = static_cast<size_t>(std::min<int64_t>(to - at, kReadBlock));
+      if (!ReadAt(fd_, at, reader.Buffer(count), count)) return false;
+      at += static_cast<int64_t>(count);
+      if (!reader.ParseBuffer(count, false)) return false;
+    }
+    if (!reader.ParseBuffer(0, true)) return false;
+    list_end = reader.list_end();
+    return true;
+  }
+
+  // The same with expat, which takes every document the fast path may decline.
+  bool ReadRun(const Cut& first, int64_t to, DesignRecording& calls, Buffers& buffers,
+               int64_t& list_end) {
+    XmlReader reader(file_, calls, first.list);
     std::string& block = buffers.bytes;
-    for (int64_t at = first.offset; at < next.offset && reader.list_end() < 0;) {
-      block.resize(static_cast<size_t>(std::min<int64_t>(next.offset - at, kReadBlock)));
+    for (int64_t at = first.offset; at < to && reader.list_end() < 0;) {
+      block.resize(static_cast<size_t>(std::min<int64_t>(to - at, kReadBlock)));
       if (!ReadAt(fd_, at, block.data(), block.size())) return false;
       at += static_cast<int64_t>(block.size());
       if (!reader.Parse(block, false)) return false;
     }
     if (!reader.Parse({}, true) || reader.saw_other_markup()) return false;
-    piece.begin = first.offset;
-    piece.end = reader.list_end() >= 0 ? first.offset + reader.list_end() : next.offset;
-    piece.list = first.list;
+    list_end = reader.list_end();
     return true;
   }
 
   // Reads everything outside the pieces on this thread, handing each piece's calls to the
-  // builder at its place.
+  // builder at its place. The fast path reads it: where it declines, the reading gives up.
   bool ReadRest(DesignBuilder& builder) {
-    XmlReader reader(file_, builder);
+    FastXmlReader reader(builder);
     Buffers buffers;
     int64_t at = 0;
     for (size_t k = 0; k < pieces_.size(); ++k) {
@@ -245,7 +278,7 @@ class SplitReading {
       if (!piece.ok) return false;
       if (piece.begin < piece.end) {
         if (piece.begin < at || !ReadRange(reader, at, piece.begin, false)) return false;
-        if (reader.open_list() != piece.list || reader.saw_other_markup()) return false;
+        if (reader.open_list() != piece.list) return false;
         piece.calls->ReplayInto(builder);
         at = piece.end;
       }
@@ -256,19 +289,18 @@ class SplitReading {
       }
       room_.notify_all();
     }
-    return ReadRange(reader, at, size_, true) && !reader.saw_other_markup();
+    return ReadRange(reader, at, size_, true);
   }
 
   // Gives the reader [from, to) of the file, and then the document's end if `last`.
-  bool ReadRange(XmlReader& reader, int64_t from, int64_t to, bool last) {
-    std::string block;
+  bool ReadRange(FastXmlReader& reader, int64_t from, int64_t to, bool last) {
     while (from < to) {
-      block.resize(static_cast<size_t>(std::min<int64_t>(to - from, kReadBlock)));
-      if (!ReadAt(fd_, from, block.data(), block.size())) return false;
-      from += static_cast<int64_t>(block.size());
-      if (!reader.Parse(block, false)) return false;
+      const size_t count = static_cast<size_t>(std::min<int64_t>(to - from, kReadBlock));
+      if (!ReadAt(fd_, from, reader.Buffer(count), count)) return false;
+      from += static_cast<int64_t>(count);
+      if (!reader.ParseBuffer(count, false)) return false;
     }
-    return !last || reader.Parse({}, true);
+    return !last || reader.ParseBuffer(0, true);
   }
 
   void Stop() {

@@ -23,8 +23,9 @@ bool CanReadXmlInParallel(std::string_view head);
 /// everything in file order to a builder of its own, sized for the file. Only when the whole
 /// document is read does that builder take the place of `builder`. Errors are not located here:
 /// gives false when any piece fails to read, when the document holds a comment, CDATA section or
-/// processing instruction, or when a cut does not fall between two entries of a list; `builder`
-/// is then left as it was, for a reading from the start that finds and reports what is wrong.
+/// processing instruction, when a cut does not fall between two entries of a list, or when the
+/// fast path declines what lies between the pieces; `builder` is then left as it was, for a
+/// reading from the start that finds and reports what is wrong.
 bool ReadXmlInParallel(int fd, size_t size, const std::string& file, DesignBuilder& builder,
                        const ParallelXmlOptions& options = {});
 
