@@ -288,6 +288,13 @@ TEST(ParallelSexprReaderTest, ReadsGeneratedDesignsOfEachLayoutAsOneReaderDoes) 
     ExpectSameDesignAsOneReader(GeneratedNetlist(layout.layout, 6), {1, 37, size_t{1} << 24});
     ExpectSameDesignAsOneReader(GeneratedNetlist(layout.layout, 400), {1000, 4096, 65536});
   }
+  SCOPED_TRACE("Windows line ends");
+  std::string crlf;
+  for (const char c : GeneratedNetlist(Layout::kKiCad8, 6)) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  ExpectSameDesignAsOneReader(crlf, {1, 37});
 }
 
 TEST(ParallelSexprReaderTest, ReadsEveryRealNetlistAsOneReaderDoes) {
@@ -362,6 +369,32 @@ TEST(ParallelSexprReaderTest, GivesUpWhereACutMightFallAmiss) {
         EXPECT_EQ(EmptyDesign(), outcome.design);
       }
     }
+  }
+}
+
+// Each layout's entry lines are cuts: a quoted atom that holds a line break and a line shaped
+// like an entry of that layout makes a reading cut at every entry give up, while one piece for
+// the whole file, which takes no cut after its first, reads it.
+TEST(ParallelSexprReaderTest, CutsAtTheEntryLinesOfEachLayout) {
+  struct Case {
+    Layout layout;
+    std::string value, with_entry_line;
+  };
+  const Case cases[] = {
+      {Layout::kKiCad5, "(value LM358)", "(value \"LM358\n    (net (code 5) \")"},
+      {Layout::kKiCad8, "(value \"LM358\")", "(value \"LM358\n    (libpart (lib \\\"x\\\")\")"},
+      {Layout::kKiCad10, "(value \"LM358\")", "(value \"LM358\n\t\t(comp\n\t\t\t\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kLayouts[static_cast<int>(c.layout)].name);
+    std::string text = GeneratedNetlist(c.layout, 3);
+    ASSERT_NO_FATAL_FAILURE(Apply({"a quoted entry line", c.value, c.with_entry_line}, text));
+    const std::string whole = ReadPlainly(text);
+    ASSERT_TRUE(whole.starts_with("title:")) << whole;
+    EXPECT_FALSE(ReadInParallel(text, {1, 2}).read);
+    const ReadOutcome one_piece = ReadInParallel(text, {size_t{1} << 24, 2});
+    EXPECT_TRUE(one_piece.read);
+    EXPECT_EQ(whole, one_piece.design);
   }
 }
 
