@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,8 @@ struct LayoutCase {
   const char* name;
   Layout layout;
 };
+void PrintTo(const LayoutCase& layout, std::ostream* out) { *out << layout.name; }
+
 constexpr LayoutCase kLayouts[] = {{"KiCad 5, bare atoms", Layout::kKiCad5},
                                    {"KiCad 6 to 9, quoted atoms", Layout::kKiCad8},
                                    {"KiCad 10, tabs", Layout::kKiCad10}};
@@ -399,22 +402,29 @@ TEST(ParallelSexprReaderTest, CutsAtTheEntryLinesOfEachLayout) {
 }
 
 // No proper prefix of a netlist reads in pieces, except one that lacks only trailing blanks, which
-// reads as the whole; and a prefix that does not read leaves the builder as it was.
-TEST(ParallelSexprReaderTest, NoPrefixOfANetlistReadsInPieces) {
-  for (const LayoutCase& layout : kLayouts) {
-    SCOPED_TRACE(layout.name);
-    const std::string whole = GeneratedNetlist(layout.layout, 1);
-    const size_t complete = whole.find_last_not_of(" \t\r\n") + 1;
-    const std::string expected = ReadPlainly(whole);
-    for (size_t length = 1; length < whole.size(); ++length) {
-      const ReadOutcome outcome = ReadInParallel(whole.substr(0, length), {61, 2});
-      EXPECT_EQ(length >= complete, outcome.read) << "prefix of " << length << " bytes";
-      EXPECT_EQ(length >= complete ? expected : EmptyDesign(), outcome.design)
-          << "prefix of " << length << " bytes";
-      if (::testing::Test::HasFailure()) return;  // one broken prefix tells enough
-    }
+// reads as the whole; and a prefix that does not read leaves the builder as it was. One test for
+// each layout, so that they run side by side.
+class EveryPrefixTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(EveryPrefixTest, NoPrefixOfANetlistReadsInPieces) {
+  const std::string whole = GeneratedNetlist(GetParam().layout, 1);
+  const size_t complete = whole.find_last_not_of(" \t\r\n") + 1;
+  const std::string expected = ReadPlainly(whole);
+  for (size_t length = 1; length < whole.size(); ++length) {
+    const ReadOutcome outcome = ReadInParallel(whole.substr(0, length), {61, 2});
+    EXPECT_EQ(length >= complete, outcome.read) << "prefix of " << length << " bytes";
+    EXPECT_EQ(length >= complete ? expected : EmptyDesign(), outcome.design)
+        << "prefix of " << length << " bytes";
+    if (::testing::Test::HasFailure()) return;  // one broken prefix tells enough
   }
 }
+
+std::string LayoutName(const ::testing::TestParamInfo<LayoutCase>& info) {
+  constexpr const char* kNames[] = {"KiCad5", "KiCad8", "KiCad10"};
+  return kNames[static_cast<int>(info.param.layout)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EveryPrefixTest, ::testing::ValuesIn(kLayouts), LayoutName);
 
 // The reading builds into a builder of its own: the caller's builder takes the design only when
 // the file is read, and keeps what it held when the reading gives up.
@@ -458,13 +468,13 @@ TEST(ParallelSexprReaderTest, LargeFilesReadAsOneReaderReadsThem) {
   };
   const Case cases[] = {
       {Layout::kKiCad5, {"as it is", "", ""}},
-      {Layout::kKiCad5, {"with a net code that is not a number", "(code 9000)", "(code 9000x)"}},
+      {Layout::kKiCad5, {"with a net code that is not a number", "(code 3000)", "(code 3000x)"}},
       {Layout::kKiCad8, {"as it is", "", ""}},
       {Layout::kKiCad8,
        {"with a quoted atom that spans cuts", "(value \"LM358\")",
         "(value \"LM358\n    (comp (ref \\\"X1\\\"))\n    (comp (ref \\\"X2\\\"))\")"}},
       {Layout::kKiCad8,
-       {"with a stray parenthesis", "(comp (ref \"R2000\")", ") (comp (ref \"R2000\")"}},
+       {"with a stray parenthesis", "(comp (ref \"R900\")", ") (comp (ref \"R900\")"}},
       {Layout::kKiCad8, {"cut short", "(pintype \"input\")))))\n", "(pintype \"input\")))\n"}},
       {Layout::kKiCad10, {"as it is", "", ""}},
       {Layout::kKiCad10,
@@ -472,11 +482,16 @@ TEST(ParallelSexprReaderTest, LargeFilesReadAsOneReaderReadsThem) {
         "(pinfunction \"IN\\\\-\")"}},
       {Layout::kKiCad10, {"cut short", "\t\t)\n\t)\n)\n", "\t\t)\n"}},
   };
+  // Above the size from which the library reads a netlist in pieces, 1 MiB.
+  std::vector<std::string> designs;
+  for (const LayoutCase& layout : kLayouts) {
+    designs.push_back(GeneratedNetlist(layout.layout, 1200));
+    ASSERT_GT(designs.back().size(), size_t{1} << 20) << layout.name;
+  }
   const std::string path = ScratchPath("large.net");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(kLayouts[static_cast<int>(c.layout)].name) + ", " + c.edit.what);
-    std::string text = GeneratedNetlist(c.layout, 3000);
-    ASSERT_GT(text.size(), size_t{4} << 20);
+    std::string text = designs[static_cast<size_t>(c.layout)];
     ASSERT_NO_FATAL_FAILURE(Apply(c.edit, text));
     WriteFile(path, text);
     if (c.edit.from.empty()) {
