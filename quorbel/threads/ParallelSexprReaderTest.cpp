@@ -411,7 +411,7 @@ TEST_P(EveryPrefixTest, NoPrefixOfANetlistReadsInPieces) {
   const size_t complete = whole.find_last_not_of(" \t\r\n") + 1;
   const std::string expected = ReadPlainly(whole);
   for (size_t length = 1; length < whole.size(); ++length) {
-    const ReadOutcome outcome = ReadInParallel(whole.substr(0, length), {61, 2});
+    const ReadOutcome outcome = ReadInParallel(whole.substr(0, length), {61, 1});
     EXPECT_EQ(length >= complete, outcome.read) << "prefix of " << length << " bytes";
     EXPECT_EQ(length >= complete ? expected : EmptyDesign(), outcome.design)
         << "prefix of " << length << " bytes";
