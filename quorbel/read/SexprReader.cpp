@@ -268,9 +268,10 @@ class Parser {
     }
     if (failed_read_) return error_;
     if (ends_in_) {
-      // The stretch stops short of the file's end, where the text goes on between two entries
-      // of the list. The loop above stops only between tokens, and the stretch after begins
-      // with a parenthesis, which would end a bare atom here too.
+      // The stretch stops short of the file's end, where the whole text must go on between two
+      // entries of the list. A quoted atom still open has failed above as unterminated; a bare
+      // atom that the stretch's end cut off ends there in the whole text too, since the text
+      // after the stretch begins with a parenthesis.
       if (depth_ != 2 || frames_[1].context != ListContext(*ends_in_)) {
         Fail(line_, Column(n_), "the stretch does not end between two entries of its list");
       }

@@ -54,7 +54,8 @@ struct SexprStretch {
   /// as if after "(export ... (LIST".
   std::optional<SexprList> starts_in;
   /// Empty where the stretch ends the file; else it must end between two entries of this list:
-  /// outside any atom, with the root and this list the only lists open.
+  /// outside any quoted atom, with the root and this list the only lists open. The text after
+  /// it must begin with a parenthesis, which ends a bare atom there as the stretch's end does.
   std::optional<SexprList> ends_in;
 };
 

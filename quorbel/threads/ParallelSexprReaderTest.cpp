@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,8 @@ struct LayoutCase {
   const char* name;
   Layout layout;
 };
+void PrintTo(const LayoutCase& layout, std::ostream* out) { *out << layout.name; }
+
 constexpr LayoutCase kLayouts[] = {{"KiCad 5, bare atoms", Layout::kKiCad5},
                                    {"KiCad 6 to 9, quoted atoms", Layout::kKiCad8},
                                    {"KiCad 10, tabs", Layout::kKiCad10}};
@@ -288,6 +291,13 @@ TEST(ParallelSexprReaderTest, ReadsGeneratedDesignsOfEachLayoutAsOneReaderDoes) 
     ExpectSameDesignAsOneReader(GeneratedNetlist(layout.layout, 6), {1, 37, size_t{1} << 24});
     ExpectSameDesignAsOneReader(GeneratedNetlist(layout.layout, 400), {1000, 4096, 65536});
   }
+  SCOPED_TRACE("Windows line ends");
+  std::string crlf;
+  for (const char c : GeneratedNetlist(Layout::kKiCad8, 6)) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  ExpectSameDesignAsOneReader(crlf, {1, 37});
 }
 
 TEST(ParallelSexprReaderTest, ReadsEveryRealNetlistAsOneReaderDoes) {
@@ -365,23 +375,56 @@ TEST(ParallelSexprReaderTest, GivesUpWhereACutMightFallAmiss) {
   }
 }
 
-// No proper prefix of a netlist reads in pieces, except one that lacks only trailing blanks, which
-// reads as the whole; and a prefix that does not read leaves the builder as it was.
-TEST(ParallelSexprReaderTest, NoPrefixOfANetlistReadsInPieces) {
-  for (const LayoutCase& layout : kLayouts) {
-    SCOPED_TRACE(layout.name);
-    const std::string whole = GeneratedNetlist(layout.layout, 1);
-    const size_t complete = whole.find_last_not_of(" \t\r\n") + 1;
-    const std::string expected = ReadPlainly(whole);
-    for (size_t length = 1; length < whole.size(); ++length) {
-      const ReadOutcome outcome = ReadInParallel(whole.substr(0, length), {61, 2});
-      EXPECT_EQ(length >= complete, outcome.read) << "prefix of " << length << " bytes";
-      EXPECT_EQ(length >= complete ? expected : EmptyDesign(), outcome.design)
-          << "prefix of " << length << " bytes";
-      if (::testing::Test::HasFailure()) return;  // one broken prefix tells enough
-    }
+// Each layout's entry lines are cuts: a quoted atom that holds a line break and a line shaped
+// like an entry of that layout makes a reading cut at every entry give up, while one piece for
+// the whole file, which takes no cut after its first, reads it.
+TEST(ParallelSexprReaderTest, CutsAtTheEntryLinesOfEachLayout) {
+  struct Case {
+    Layout layout;
+    std::string value, with_entry_line;
+  };
+  const Case cases[] = {
+      {Layout::kKiCad5, "(value LM358)", "(value \"LM358\n    (net (code 5) \")"},
+      {Layout::kKiCad8, "(value \"LM358\")", "(value \"LM358\n    (libpart (lib \\\"x\\\")\")"},
+      {Layout::kKiCad10, "(value \"LM358\")", "(value \"LM358\n\t\t(comp\n\t\t\t\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kLayouts[static_cast<int>(c.layout)].name);
+    std::string text = GeneratedNetlist(c.layout, 3);
+    ASSERT_NO_FATAL_FAILURE(Apply({"a quoted entry line", c.value, c.with_entry_line}, text));
+    const std::string whole = ReadPlainly(text);
+    ASSERT_TRUE(whole.starts_with("title:")) << whole;
+    EXPECT_FALSE(ReadInParallel(text, {1, 2}).read);
+    const ReadOutcome one_piece = ReadInParallel(text, {size_t{1} << 24, 2});
+    EXPECT_TRUE(one_piece.read);
+    EXPECT_EQ(whole, one_piece.design);
   }
 }
+
+// No proper prefix of a netlist reads in pieces, except one that lacks only trailing blanks, which
+// reads as the whole; and a prefix that does not read leaves the builder as it was. One test for
+// each layout, so that they run side by side.
+class EveryPrefixTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(EveryPrefixTest, NoPrefixOfANetlistReadsInPieces) {
+  const std::string whole = GeneratedNetlist(GetParam().layout, 1);
+  const size_t complete = whole.find_last_not_of(" \t\r\n") + 1;
+  const std::string expected = ReadPlainly(whole);
+  for (size_t length = 1; length < whole.size(); ++length) {
+    const ReadOutcome outcome = ReadInParallel(whole.substr(0, length), {61, 1});
+    EXPECT_EQ(length >= complete, outcome.read) << "prefix of " << length << " bytes";
+    EXPECT_EQ(length >= complete ? expected : EmptyDesign(), outcome.design)
+        << "prefix of " << length << " bytes";
+    if (::testing::Test::HasFailure()) return;  // one broken prefix tells enough
+  }
+}
+
+std::string LayoutName(const ::testing::TestParamInfo<LayoutCase>& info) {
+  constexpr const char* kNames[] = {"KiCad5", "KiCad8", "KiCad10"};
+  return kNames[static_cast<int>(info.param.layout)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EveryPrefixTest, ::testing::ValuesIn(kLayouts), LayoutName);
 
 // The reading builds into a builder of its own: the caller's builder takes the design only when
 // the file is read, and keeps what it held when the reading gives up.
@@ -425,13 +468,13 @@ TEST(ParallelSexprReaderTest, LargeFilesReadAsOneReaderReadsThem) {
   };
   const Case cases[] = {
       {Layout::kKiCad5, {"as it is", "", ""}},
-      {Layout::kKiCad5, {"with a net code that is not a number", "(code 9000)", "(code 9000x)"}},
+      {Layout::kKiCad5, {"with a net code that is not a number", "(code 3000)", "(code 3000x)"}},
       {Layout::kKiCad8, {"as it is", "", ""}},
       {Layout::kKiCad8,
        {"with a quoted atom that spans cuts", "(value \"LM358\")",
         "(value \"LM358\n    (comp (ref \\\"X1\\\"))\n    (comp (ref \\\"X2\\\"))\")"}},
       {Layout::kKiCad8,
-       {"with a stray parenthesis", "(comp (ref \"R2000\")", ") (comp (ref \"R2000\")"}},
+       {"with a stray parenthesis", "(comp (ref \"R900\")", ") (comp (ref \"R900\")"}},
       {Layout::kKiCad8, {"cut short", "(pintype \"input\")))))\n", "(pintype \"input\")))\n"}},
       {Layout::kKiCad10, {"as it is", "", ""}},
       {Layout::kKiCad10,
@@ -439,11 +482,16 @@ TEST(ParallelSexprReaderTest, LargeFilesReadAsOneReaderReadsThem) {
         "(pinfunction \"IN\\\\-\")"}},
       {Layout::kKiCad10, {"cut short", "\t\t)\n\t)\n)\n", "\t\t)\n"}},
   };
+  // Above the size from which the library reads a netlist in pieces, 1 MiB.
+  std::vector<std::string> designs;
+  for (const LayoutCase& layout : kLayouts) {
+    designs.push_back(GeneratedNetlist(layout.layout, 1200));
+    ASSERT_GT(designs.back().size(), size_t{1} << 20) << layout.name;
+  }
   const std::string path = ScratchPath("large.net");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(kLayouts[static_cast<int>(c.layout)].name) + ", " + c.edit.what);
-    std::string text = GeneratedNetlist(c.layout, 3000);
-    ASSERT_GT(text.size(), size_t{4} << 20);
+    std::string text = designs[static_cast<size_t>(c.layout)];
     ASSERT_NO_FATAL_FAILURE(Apply(c.edit, text));
     WriteFile(path, text);
     if (c.edit.from.empty()) {

@@ -60,7 +60,8 @@ TEST(ReadAheadTest, HandsOverEverythingInFileOrder) {
 }
 
 // A file large enough for the reading to run on a thread of its own reads, or fails, exactly as
-// the reader reads it in memory. Long descriptions, which the reader skips, make up its size.
+// the reader reads it in memory: a sound one is read in pieces, and one cut short, which the
+// pieces give up on, read ahead. Long descriptions, which the reader skips, make up its size.
 TEST(ReadAheadTest, LargeFilesReadAsInMemory) {
   const std::string description(800, 'd');
   std::string text = "(export (version \"E\")\n  (components\n";
