@@ -429,6 +429,11 @@ void DesignBuilder::ExpectFileSize(size_t bytes) {
   // Reserving again would move the storage that the faulting in of the first call works in.
   if (s.prefault.started()) return;
   const size_t pins = std::min<size_t>(bytes / 128, std::numeric_limits<Id>::max());
+  // Netlists take from some 200 to 1000 bytes a pin, so this count stays near what a design of
+  // this size fills. The generated designs of the benchmark (212 bytes a pin) list 0.17 parts
+  // and 0.29 nets a pin and hold 21 bytes of text a pin once the short pin numbers are kept in
+  // the pins.
+  const size_t likely_pins = bytes / 256;
   try {
     // The walks reach the nets and parts from the pins, at random: huge pages spare them a TLB
     // miss on each. A real design has fewer nets and fewer parts than pins, so the pins' bound
@@ -452,6 +457,10 @@ void DesignBuilder::ExpectFileSize(size_t bytes) {
       s.refs.reserve(pins);
       s.part_sources.reserve(pins);
       s.design.texts.Reserve(bytes / 2);
+      // Its slots are reached at random, so the table is resident as far as it is used, and
+      // room beyond costs nothing: reserved for the likely parts, it need not grow, and each
+      // doubling would write a table twice as large and move every reference into it.
+      s.ref_table.Reserve(likely_pins / 5);
     }
   } catch (const std::bad_alloc&) {
     // Only a hint: where the system refuses that much room, the storage grows as it fills.
@@ -459,17 +468,13 @@ void DesignBuilder::ExpectFileSize(size_t bytes) {
 
   constexpr size_t kPrefaultFrom = 4 * 1024 * 1024;
   if (bytes < kPrefaultFrom || UsableCores() < 2) return;
-  // Netlists take from some 200 to 1000 bytes a pin, so this count stays near what a design of
-  // this size fills: a sparse file leaves some of the room faulted in unused, which Finish
-  // gives back; a dense one fills more and faults the rest in itself. The generated designs of
-  // the benchmark (212 bytes a pin) list 0.17 parts and 0.29 nets a pin and hold 17 bytes of
-  // text a pin once the short pin numbers are kept in the pins.
-  const size_t likely_pins = bytes / 256;
+  // A sparse file leaves some of the room faulted in unused, which Finish gives back; a dense
+  // one fills more and faults the rest in itself.
   const std::array<PageRange, 6> ranges = {
       LeadingPages(s.design.parts, likely_pins / 5),
       LeadingPages(s.design.nets, likely_pins / 3),
       LeadingPages(s.design.pins, likely_pins),
-      s.design.texts.PagesAhead(likely_pins * 16),
+      s.design.texts.PagesAhead(likely_pins * 21),
       LeadingPages(s.design.net_nodes, likely_pins),
       LeadingPages(s.design.part_pins, likely_pins)};
   s.prefault.Start(ranges);

@@ -151,12 +151,11 @@ class MappedArray {
   }
 
   /// `size` default items; throws std::bad_alloc when memory runs out.
-  explicit MappedArray(size_t size) : size_(size) {
-    if (size == 0) return;
-    data_ = static_cast<T*>(MapPages(Bytes()));
-    if (Bytes() >= kHugePageSize) AdviseHugePages(data_, Bytes());
-    std::uninitialized_fill_n(data_, size_, T{});
-  }
+  explicit MappedArray(size_t size) : MappedArray(size, true) {}
+
+  /// `size` items of all zero bits, as the kernel gives fresh memory: nothing is written, and a
+  /// page costs memory only once it is touched. For a `T` whose zero bits are a value.
+  static MappedArray Zeroed(size_t size) { return MappedArray(size, false); }
 
   bool empty() const { return size_ == 0; }
   size_t size() const { return size_; }
@@ -167,6 +166,14 @@ class MappedArray {
   const T* end() const { return data_ + size_; }
 
  private:
+  MappedArray(size_t size, bool fill) : size_(size) {
+    static_assert(std::is_trivially_copyable_v<T>, "items are made of bytes");
+    if (size == 0) return;
+    data_ = static_cast<T*>(MapPages(Bytes()));
+    if (Bytes() >= kHugePageSize) AdviseHugePages(data_, Bytes());
+    if (fill) std::uninitialized_fill_n(data_, size_, T{});
+  }
+
   size_t Bytes() const { return size_ * sizeof(T); }
   void Free() {
     if (data_ != nullptr) UnmapPages(data_, Bytes());

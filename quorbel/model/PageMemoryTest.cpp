@@ -37,6 +37,19 @@ TEST(MappedArrayTest, HoldsDefaultItemsAndMovesWhole) {
   }
 }
 
+// Zeroed items are all zero bits, however large the array, and can be written as any.
+TEST(MappedArrayTest, ZeroedItemsAreZeroBits) {
+  for (const size_t size : {size_t{1}, size_t{1000}, 3 * kHugePageSize / sizeof(Slot)}) {
+    SCOPED_TRACE(size);
+    MappedArray<Slot> array = MappedArray<Slot>::Zeroed(size);
+    ASSERT_EQ(size, array.size());
+    for (const Slot& slot : array) ASSERT_TRUE(slot.tag == 0 && slot.id == 0);
+    array[size / 2].id = 9;
+    EXPECT_EQ(9, array[size / 2].id);
+  }
+  EXPECT_TRUE(MappedArray<Slot>::Zeroed(0).empty());
+}
+
 // Growing keeps every byte and reads zero beyond them; shrinking keeps the bytes it keeps and
 // their place. A buffer of several huge pages grows as one of a few pages does.
 TEST(MappedBufferTest, KeepsItsBytesAsItGrowsAndShrinks) {
