@@ -77,10 +77,35 @@ void NaturalOrderPrefix(std::string_view text, unsigned char* out, size_t size) 
 }
 
 uint64_t NaturalOrderWord(std::string_view text) {
-  unsigned char bytes[8];
-  NaturalOrderPrefix(text, bytes, sizeof bytes);
+  // The same bytes as NaturalOrderPrefix gives, put straight into the word: a sort makes one
+  // for every pin of a design.
   uint64_t word = 0;
-  for (const unsigned char byte : bytes) word = word << 8 | byte;
+  int free = 64;  // bits of the word not yet taken, from the lowest
+  const auto put = [&word, &free](unsigned char byte) {
+    free -= 8;
+    word |= uint64_t{byte} << free;
+  };
+  for (size_t i = 0; i < text.size() && free > 0;) {
+    if (!IsDigit(text[i])) {
+      put(static_cast<unsigned char>(text[i++]));
+      continue;
+    }
+    while (i < text.size() && text[i] == '0') ++i;
+    size_t end = i;
+    while (end < text.size() && IsDigit(text[end])) ++end;
+    if (end - i >= 9) {
+      // A run of nine digits or more carries its length in eight more bytes: such a text, rare
+      // among pin numbers, takes the general way.
+      unsigned char bytes[8];
+      NaturalOrderPrefix(text, bytes, sizeof bytes);
+      word = 0;
+      for (const unsigned char byte : bytes) word = word << 8 | byte;
+      return word;
+    }
+    put(static_cast<unsigned char>('0' + (end - i)));
+    for (; i < end && free > 0; ++i) put(static_cast<unsigned char>(text[i]));
+    i = end;
+  }
   return word;
 }
 
