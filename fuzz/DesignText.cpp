@@ -36,7 +36,7 @@ bool HasControlCharacter(std::string_view text) {
 std::string DesignText(const quorbel::Design& design, const std::vector<std::string>& warnings) {
   std::string out;
   for (const quorbel::Net& net : design.nets) {
-    Append(out, "net", net.name);
+    Append(out, "net", design.Text(net.name));
     Append(out, "kind", std::string_view(&net.kind, 1));
     Append(out, "code", net.code);
     for (uint32_t k = 0; k < net.node_count; ++k) {
@@ -44,10 +44,10 @@ std::string DesignText(const quorbel::Design& design, const std::vector<std::str
     }
   }
   for (const quorbel::Part& part : design.parts) {
-    Append(out, "part", part.reference);
-    Append(out, "value", part.value);
-    Append(out, "footprint", part.footprint);
-    Append(out, "timestamp", part.timestamp);
+    Append(out, "part", design.Text(part.reference));
+    Append(out, "value", design.Text(part.value));
+    Append(out, "footprint", design.Text(part.footprint));
+    Append(out, "timestamp", design.Text(part.timestamp));
     for (uint32_t k = 0; k < part.pin_count; ++k) {
       Append(out, "pin", design.part_pins[part.first_pin + k]);
     }
@@ -55,11 +55,11 @@ std::string DesignText(const quorbel::Design& design, const std::vector<std::str
   for (const quorbel::Pin& pin : design.pins) {
     Append(out, "pin.part", pin.part);
     Append(out, "pin.net", pin.net);
-    Append(out, "pin.number", pin.number);
-    Append(out, "pin.name", pin.name);
+    Append(out, "pin.number", design.Number(pin));
+    Append(out, "pin.name", design.Text(pin.name));
     Append(out, "pin.type", pin.type);
   }
-  for (const std::string_view text : design.title) Append(out, "title", text);
+  for (const quorbel::TextRef text : design.title) Append(out, "title", design.Text(text));
   for (const std::string& warning : warnings) Append(out, "warning", warning);
   return out;
 }
@@ -74,15 +74,16 @@ void CheckDesign(const quorbel::Design& design) {
     if (net.kind != 'L' && net.kind != 'P' && net.kind != 'N' && net.kind != 'U') {
       Broken("net kind");
     }
-    if (net.name.empty() || HasControlCharacter(net.name)) Broken("net name");
+    const std::string_view name = design.Text(net.name);
+    if (name.empty() || HasControlCharacter(name)) Broken("net name");
   }
   for (const quorbel::Part& part : design.parts) {
     if (uint64_t{part.first_pin} + part.pin_count > design.part_pins.size()) {
       Broken("part pins out of range");
     }
-    for (const std::string_view text : {part.reference, part.value, part.footprint,
-                                        part.timestamp}) {
-      if (HasControlCharacter(text)) Broken("control character in a part text");
+    for (const quorbel::TextRef text :
+         {part.reference, part.value, part.footprint, part.timestamp}) {
+      if (HasControlCharacter(design.Text(text))) Broken("control character in a part text");
     }
   }
   for (const quorbel::Id id : design.net_nodes) {
@@ -95,12 +96,12 @@ void CheckDesign(const quorbel::Design& design) {
     if (pin.part < 0 || pin.part >= part_count) Broken("pin part id");
     if (pin.net < 0 || pin.net >= net_count) Broken("pin net id");
     if (pin.type > quorbel::kPinTypeUnmapped) Broken("pin type");
-    if (HasControlCharacter(pin.number) || HasControlCharacter(pin.name)) {
+    if (HasControlCharacter(design.Number(pin)) || HasControlCharacter(design.Text(pin.name))) {
       Broken("control character in a pin text");
     }
   }
-  for (const std::string_view text : design.title) {
-    if (HasControlCharacter(text)) Broken("control character in a title text");
+  for (const quorbel::TextRef text : design.title) {
+    if (HasControlCharacter(design.Text(text))) Broken("control character in a title text");
   }
 }
 

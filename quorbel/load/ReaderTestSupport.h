@@ -41,22 +41,25 @@ inline std::string ReadWholeFile(const std::string& path) {
 /// builder's warnings.
 inline std::string Describe(const Design& design, const std::vector<std::string>& warnings) {
   std::string out = "title:";
-  for (std::string_view text : design.title) out += " [" + std::string(text) + "]";
+  for (const TextRef text : design.title) out += " [" + std::string(design.Text(text)) + "]";
   out += "\n";
   for (const Net& net : design.nets) {
-    out += "net " + std::to_string(net.code) + " " + net.kind + " [" + std::string(net.name) + "]:";
+    out += "net " + std::to_string(net.code) + " " + net.kind + " [" +
+           std::string(design.Text(net.name)) + "]:";
     for (uint32_t k = 0; k < net.node_count; ++k) {
       const Pin& pin = design.pins[design.net_nodes[net.first_node + k]];
-      out += " " + std::string(design.parts[pin.part].reference) + "." + std::string(pin.number) +
-             "(" + std::string(pin.name) + "," + std::to_string(pin.type) + ")";
+      out += " " + std::string(design.Text(design.parts[pin.part].reference)) + "." +
+             std::string(design.Number(pin)) + "(" + std::string(design.Text(pin.name)) + "," +
+             std::to_string(pin.type) + ")";
     }
     out += "\n";
   }
   for (const Part& part : design.parts) {
-    out += "part " + std::string(part.reference) + " [" + std::string(part.value) + "] [" +
-           std::string(part.footprint) + "] " + std::string(part.timestamp) + ":";
+    out += "part " + std::string(design.Text(part.reference)) + " [" +
+           std::string(design.Text(part.value)) + "] [" + std::string(design.Text(part.footprint)) +
+           "] " + std::string(design.Text(part.timestamp)) + ":";
     for (uint32_t k = 0; k < part.pin_count; ++k) {
-      out += " " + std::string(design.pins[design.part_pins[part.first_pin + k]].number);
+      out += " " + std::string(design.Number(design.pins[design.part_pins[part.first_pin + k]]));
     }
     out += "\n";
   }

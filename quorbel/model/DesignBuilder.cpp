@@ -1,14 +1,17 @@
 #include "DesignBuilder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <numeric>
+#include <optional>
 #include <stdexcept>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "NaturalOrder.h"
 #include "PageMemory.h"
 #include "ParallelFor.h"
+#include "StringArena.h"
 
 namespace quorbel {
 
@@ -87,18 +91,20 @@ bool IsSelfNamed(std::string_view name) {
   return name.empty() || name.starts_with("Net-(") || name.starts_with("unconnected-(");
 }
 
-/// The kind letter and the node number in at least five digits, zeros after any minus sign.
-std::string FormatSelfName(char kind, int64_t code) {
-  char digits[24];
+/// The kind letter and the node number in at least five digits, zeros after any minus sign,
+/// into `out`; gives its length.
+size_t FormatSelfName(char kind, int64_t code, char (&out)[24]) {
+  char digits[20];
   const uint64_t magnitude =
       code < 0 ? uint64_t{0} - static_cast<uint64_t>(code) : static_cast<uint64_t>(code);
   const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
   const size_t length = static_cast<size_t>(end - digits);
-  std::string name(1, kind);
-  if (code < 0) name += '-';
-  if (length < 5) name.append(5 - length, '0');
-  name.append(digits, length);
-  return name;
+  size_t at = 0;
+  out[at++] = kind;
+  if (code < 0) out[at++] = '-';
+  for (size_t k = length; k < 5; ++k) out[at++] = '0';
+  std::memcpy(out + at, digits, length);
+  return at + length;
 }
 
 uint64_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
@@ -140,47 +146,60 @@ void CheckRoom(size_t count) {
 struct LibPart {
   std::string_view lib;
   std::string_view part;
-  uint32_t first_pin = 0;
-  uint32_t pin_count = 0;
 };
 
 struct LibPin {
   Id lib_part = kNone;
   std::string_view number;
-  std::string_view name;
+  TextRef name;
   uint8_t type = kPinTypeUnmapped;
 };
 
-/// A pin with a copy of its number when that is short, which nearly every pin number is, so
-/// that sorting a part compares texts at hand instead of fetching each one from the arena.
-struct PinKey {
-  const char* long_text;  // the number's text when longer than short_text, else null
-  uint32_t length;
-  Id pin;
-  char short_text[8];
-
-  PinKey() = default;
-  PinKey(std::string_view number, Id id)
-      : long_text(number.size() > sizeof short_text ? number.data() : nullptr),
-        length(static_cast<uint32_t>(number.size())),
-        pin(id) {
-    if (long_text == nullptr && !number.empty()) {
-      std::memcpy(short_text, number.data(), number.size());
-    }
-  }
-  std::string_view Number() const {
-    return {long_text != nullptr ? long_text : short_text, length};
-  }
+/// A reference that a component or a node names: its text, its part once a component lists it,
+/// and how many nodes name it. The three lie together, so that a node reaches both of what it
+/// needs in one cache line.
+struct Reference {
+  TextRef text;
+  Id part = kNone;
+  uint32_t nodes = 0;
 };
 
-/// Sorts the keys of one part by the natural order of their numbers, keeping equal ones in order.
-void SortPinsOfPart(PinKey* first, PinKey* last) {
-  if (last - first < 2) return;
-  const auto before = [](const PinKey& a, const PinKey& b) {
-    return NaturalCompare(a.Number(), b.Number()) < 0;
+/// Until Finish, a node whose reference no component listed yet holds this in Pin::part in
+/// place of a part: never kNone, nor a part.
+Id UnlistedReference(Id ref) { return -2 - ref; }
+Id ReferenceOfUnlisted(Id part) { return -2 - part; }
+
+/// A node met a second time or more for the same pin (reference and number), found in Finish.
+struct Duplicate {
+  Id node;
+  Id first;      // the node that first named the pin
+  bool dropped;  // the pin is listed in this node's net already
+};
+
+/// A part's pin as Finish sorts them: the start of its number in natural order as one word,
+/// which nearly always decides, its number, in the pin itself or in the arena, and the node.
+struct PinKey {
+  uint64_t order;
+  std::string_view number;
+  Id node;
+};
+
+/// Orders a part's pins by the natural order of their numbers, then those equal in natural order
+/// ("1" and "01") by their texts, then those with the same text by node. Sets `tied` on meeting
+/// two numbers equal in natural order: any comparison sort compares every two keys that end up
+/// side by side, so where it stays clear no two pins of the part are equal in natural order.
+void SortPinsOfPart(PinKey* first, PinKey* last, bool& tied) {
+  const auto before = [&tied](const PinKey& a, const PinKey& b) {
+    if (a.order != b.order) return a.order < b.order;
+    int order = NaturalCompare(a.number, b.number);
+    if (order == 0) {
+      tied = true;
+      order = a.number.compare(b.number);
+      if (order == 0) return a.node < b.node;
+    }
+    return order < 0;
   };
-  // Most parts have a handful of pins, often already in order: an insertion sort needs no buffer
-  // there, where std::stable_sort would allocate one per part.
+  // Most parts have a handful of pins: an insertion sort is quickest there.
   if (last - first <= 32) {
     for (PinKey* next = first + 1; next < last; ++next) {
       const PinKey key = *next;
@@ -193,7 +212,7 @@ void SortPinsOfPart(PinKey* first, PinKey* last) {
     }
     return;
   }
-  std::stable_sort(first, last, before);
+  std::sort(first, last, before);
 }
 
 /// The references met so far, by their text: a short one is packed into its slot, so that a
@@ -210,19 +229,24 @@ struct DesignBuilder::State {
 
   Design design;
   // Faults in the storage that a large design will most likely fill, beside the reading. Being
-  // declared after the design, it is waited for before the design's storage is freed.
+  // declared after the design, it is stopped before the design's storage is freed.
   Prefault prefault;
+  // Texts the builder needs until Finish and the design does not keep: library parts, their
+  // aliases and pin numbers, the components' library sources.
+  StringArena own_texts;
   std::string scratch;
-  std::string pin_scratch;  // the pin number stays looked up while other texts are cleaned
+  std::string other_scratch;  // a second text stays looked up while another is cleaned
 
   bool have_sheet = false;
   bool have_root_sheet = false;
-  std::array<std::string_view, kTitleSymbolCount> first_title{};
-  std::array<std::string_view, kTitleSymbolCount> root_title{};
+  std::array<TextRef, kTitleSymbolCount> first_title{};
+  std::array<TextRef, kTitleSymbolCount> root_title{};
 
   // Every reference that a component or a node names, in the order first met.
-  std::vector<std::string_view> ref_texts;
-  std::vector<Id> ref_parts;  // kNone while no component lists the reference
+  std::vector<Reference> refs;
+  // Nodes that named a reference before any component listed it; KiCad lists the components
+  // first, so in its netlists none.
+  size_t unlisted_nodes = 0;
   // References that more than one component gives, in the order their second one came, and
   // the same as a set, so each is reported once. An unannotated schematic has many.
   std::vector<Id> shared_refs;
@@ -230,18 +254,18 @@ struct DesignBuilder::State {
   ReferenceTable ref_table;
   Id last_ref = kNone;  // nodes of one part often follow each other
   uint64_t last_ref_packed = 0;
+  std::optional<TextRef> no_timestamp;
 
-  // The libsource of each listed part, beside design.parts.
-  std::vector<std::string_view> part_libs;
-  std::vector<std::string_view> part_names;
+  // The library source (lib and part) of each listed part, beside design.parts, as an index
+  // into `sources`, which holds each source once: a design names a few hundred at most.
+  std::vector<Id> part_sources;  // kNone where the component names no part
+  std::vector<LibPart> sources;
+  IdTable<> source_table;
 
-  // design.pins grows as nodes arrive. Until Finish, Pin::part holds the reference index,
-  // Pin::name the first pin function a node gave and Pin::type kPinTypeNotGiven while no node
-  // gave a type.
-  IdTable<> pin_table;
-  // The last net that lists a pin, kept only for pins that more than one net lists, which is
-  // rare; for the others Pin::net is that net.
-  std::unordered_map<Id, Id> last_net_of_shared_pin;
+  // design.pins grows by one for every node, in the order they come; Finish merges the nodes
+  // of one pin. Until then Pin::part holds UnlistedReference where no component listed the
+  // reference yet, Pin::name the node's pin function and Pin::type kPinTypeNotGiven where the
+  // node gave no type.
   Id current_net = kNone;
 
   std::vector<LibPart> lib_parts;
@@ -261,11 +285,36 @@ struct DesignBuilder::State {
   }
   std::string_view Clean(std::string_view text) { return Clean(text, scratch); }
 
-  std::string_view Store(std::string_view text) { return design.texts.Store(Clean(text)); }
+  /// The arena, about to take `bytes` more. Where that moves its mapping, the faulting in ahead
+  /// stops first, as it may be at work in the old one.
+  TextArena& Texts(size_t bytes) {
+    if (!design.texts.Fits(bytes)) prefault.Stop();
+    return design.texts;
+  }
+  TextRef StoreClean(std::string_view text) { return Texts(text.size()).Store(text); }
+  TextRef Store(std::string_view text) { return StoreClean(Clean(text)); }
 
   /// For texts where KiCad writes "~" for none.
-  std::string_view StoreOptional(std::string_view text) {
-    return text == "~" ? std::string_view{} : Store(text);
+  TextRef StoreOptional(std::string_view text) { return text == "~" ? TextRef{} : Store(text); }
+
+  /// A text of the builder's own, cleaned as the design's are.
+  std::string_view StoreOwn(std::string_view text) { return own_texts.Store(Clean(text)); }
+
+  TextRef NoTimestamp() {
+    if (!no_timestamp) no_timestamp = StoreClean(kNoTimestamp);
+    return *no_timestamp;
+  }
+
+  /// Appends `item` to `items`, one of the vectors that may be faulted in ahead: where that
+  /// moves it, the faulting in stops first.
+  template <class T>
+  void Append(std::vector<T>& items, const T& item) {
+    if (items.size() == items.capacity()) prefault.Stop();
+    items.push_back(item);
+  }
+
+  std::string_view RefText(Id ref) const {
+    return design.Text(refs[static_cast<size_t>(ref)].text);
   }
 
   static uint64_t ReferenceHash(std::string_view text, uint64_t packed) {
@@ -281,18 +330,16 @@ struct DesignBuilder::State {
   /// The same for a text free of control characters, already packed and hashed.
   Id InternReference(std::string_view text, uint64_t packed, uint64_t hash) {
     if (last_ref != kNone && packed == last_ref_packed &&
-        (packed != kLongText || ref_texts[static_cast<size_t>(last_ref)] == text)) {
+        (packed != kLongText || RefText(last_ref) == text)) {
       return last_ref;
     }
     Id found = ref_table.Find(hash, [&](const KeyedIdSlot& slot) {
-      return slot.key == packed &&
-             (packed != kLongText || ref_texts[static_cast<size_t>(slot.id)] == text);
+      return slot.key == packed && (packed != kLongText || RefText(slot.id) == text);
     });
     if (found == kNone) {
-      CheckRoom(ref_texts.size());
-      found = static_cast<Id>(ref_texts.size());
-      ref_texts.push_back(design.texts.Store(text));
-      ref_parts.push_back(kNone);
+      CheckRoom(refs.size());
+      found = static_cast<Id>(refs.size());
+      refs.push_back(Reference{StoreClean(text)});
       ref_table.Insert(hash, {.id = found, .key = packed});
     }
     last_ref = found;
@@ -300,55 +347,72 @@ struct DesignBuilder::State {
     return found;
   }
 
-  void AddPinToNet(Id pin, Id net) {
-    CheckRoom(design.net_nodes.size());
-    design.net_nodes.push_back(pin);
-    ++design.nets[static_cast<size_t>(net)].node_count;
+  /// The index in `sources` of a component's library source; kNone where it names no part.
+  Id InternSource(std::string_view raw_lib, std::string_view raw_part) {
+    const std::string_view part = Clean(raw_part);
+    if (part.empty()) return kNone;
+    const std::string_view lib = Clean(raw_lib, other_scratch);
+    const uint64_t hash = HashPair(HashText(lib), part);
+    Id found = source_table.Find(hash, [&](const IdSlot& slot) {
+      const LibPart& o = sources[static_cast<size_t>(slot.id)];
+      return o.lib == lib && o.part == part;
+    });
+    if (found == kNone) {
+      found = static_cast<Id>(sources.size());
+      sources.push_back(LibPart{own_texts.Store(lib), own_texts.Store(part)});
+      source_table.Insert(hash, {.id = found});
+    }
+    return found;
   }
 
-  std::array<std::string_view, kTitleSymbolCount> StoreTitle(const SheetRecord& sheet) {
+  std::array<TextRef, kTitleSymbolCount> StoreTitle(const SheetRecord& sheet) {
     return {Store(sheet.source),      Store(sheet.date),        Store(sheet.rev),
             Store(sheet.title),       Store(sheet.company),     Store(sheet.comments[0]),
             Store(sheet.comments[1]), Store(sheet.comments[2]), Store(sheet.comments[3])};
   }
 
-  // A node waits in `pending`, a ring buffer, for a few more nodes to arrive before its pin is
-  // looked up, so that the prefetch of its slot, started when it arrived, has had time to
-  // complete. Nodes leave in the order they came, so pins and net nodes are numbered as without
-  // the wait.
-  struct PendingNode {
-    uint64_t hash;
-    Id ref;
-    Id net;
-    std::string_view number;  // in the arena already
-    std::string_view name;    // the pin function, in the arena already; empty when none
-    uint8_t type;
+  /// Adds the node of reference `ref` and pin number `number`, both free of control characters.
+  void AddPin(Id ref, std::string_view number, const NodeRecord& node) {
+    CheckRoom(design.pins.size());
+    Reference& reference = refs[static_cast<size_t>(ref)];
+    ++reference.nodes;
+    Pin pin;
+    pin.part = reference.part;
+    if (pin.part == kNone) {
+      pin.part = UnlistedReference(ref);
+      ++unlisted_nodes;
+    }
+    pin.net = current_net;
+    pin.name = Store(node.pin_function);
+    pin.number = PinNumber(number, Texts(number.size()));
+    pin.type = PinTypeCode(node.pin_type);
+    Append(design.pins, pin);
+    ++design.nets[static_cast<size_t>(current_net)].node_count;
+  }
+
+  /// The library pins by their library part and number.
+  class LibPinIndex {
+   public:
+    explicit LibPinIndex(const std::vector<LibPin>& pins);
+    /// The first library pin of `lib_part` numbered `number`, or null.
+    const LibPin* Find(Id lib_part, std::string_view number) const;
+
+   private:
+    static uint64_t Hash(Id lib_part, std::string_view number);
+    const std::vector<LibPin>& pins_;
+    IdTable<> table_;
   };
-  static constexpr size_t kPending = 32;
-  std::array<PendingNode, kPending> pending{};
-  size_t pending_first = 0;
-  size_t pending_count = 0;
 
-  void AddPin(Id ref, std::string_view number, uint64_t hash, const NodeRecord& node) {
-    pin_table.Prefetch(hash);
-    if (pending_count == kPending) ResolveNextPending();
-    pending[(pending_first + pending_count++) % kPending] =
-        PendingNode{hash,
-                    ref,
-                    current_net,
-                    design.texts.Store(number),
-                    Store(node.pin_function),
-                    PinTypeCode(node.pin_type)};
-  }
-  void ResolveNextPending();
-  void ResolvePending() {
-    while (pending_count > 0) ResolveNextPending();
-  }
-
-  std::vector<Id> ResolveLibParts() const;
-  void ResolvePins(const std::vector<Id>& lib_part_of_part);
+  std::vector<Id> ResolveSources() const;
+  void FillPartPins();
+  void ResolvePin(Pin& pin, std::string_view number, Id lib_part,
+                  const LibPinIndex& lib_pin_index) const;
+  void SortPinsOfParts(size_t begin, size_t end, const std::vector<Id>& lib_part_of_source,
+                       const LibPinIndex& lib_pin_index, std::vector<Duplicate>& duplicates);
+  void GatherPartPins(const std::vector<Id>& lib_part_of_source);
+  void MergeDuplicates(std::vector<Duplicate>& duplicates);
   void NameNets();
-  void GatherPartPins();
+  void ReleaseUnusedPages();
 };
 
 DesignBuilder::DesignBuilder() : state_(std::make_unique<State>()) {}
@@ -360,44 +424,59 @@ DesignBuilder& DesignBuilder::operator=(DesignBuilder&&) noexcept = default;
 void DesignBuilder::ExpectFileSize(size_t bytes) {
   // Every pin of a KiCad netlist takes a node line of some 60 bytes and its share of the
   // component and library lists, well over 200 bytes a pin in all; the lower bound of 128 sizes
-  // the pin vectors (reserved address space costs nothing until it is used) and a quarter of it,
-  // more cautiously, the table of pins, which is filled at random and so is resident at once.
+  // the vectors (reserved address space costs nothing until it is used).
   State& s = *state_;
+  // Reserving again would move the storage that the faulting in of the first call works in.
+  if (s.prefault.started()) return;
   const size_t pins = std::min<size_t>(bytes / 128, std::numeric_limits<Id>::max());
+  // Netlists take from some 200 to 1000 bytes a pin, so this count stays near what a design of
+  // this size fills. The generated designs of the benchmark (212 bytes a pin) list 0.17 parts
+  // and 0.29 nets a pin and hold 21 bytes of text a pin once the short pin numbers are kept in
+  // the pins.
+  const size_t likely_pins = bytes / 256;
   try {
+    // The walks reach the nets and parts from the pins, at random: huge pages spare them a TLB
+    // miss on each. A real design has fewer nets and fewer parts than pins, so the pins' bound
+    // serves for them too; a file with more of them only grows the vector as it would have
+    // without the reserve, without the hint. Finish fills the net nodes and the part pins, one
+    // entry a pin.
+    for (auto* items : {&s.design.net_nodes, &s.design.part_pins}) {
+      items->reserve(pins);
+      AdviseHugePagesWithin(*items);
+    }
     s.design.pins.reserve(pins);
-    s.design.net_nodes.reserve(pins);
-    AdviseHugePagesWithin(s.design.pins);
-    AdviseHugePagesWithin(s.design.net_nodes);
-    // A real design has fewer nets and fewer parts than pins, so the pins' bound serves for them
-    // too; the walks reach both from the pins, at random. A file with more of them only grows
-    // the vector as it would have without the reserve, without the hint.
     s.design.nets.reserve(pins);
     s.design.parts.reserve(pins);
+    AdviseHugePagesWithin(s.design.pins);
     AdviseHugePagesWithin(s.design.nets);
     AdviseHugePagesWithin(s.design.parts);
     if (!AddressSpaceLimited()) {
-      // The references and the libsource of each part too, which would otherwise be copied
-      // over at every doubling; not where reserved room counts against a limit.
-      s.ref_texts.reserve(pins);
-      s.ref_parts.reserve(pins);
-      s.part_libs.reserve(pins);
-      s.part_names.reserve(pins);
+      // The references and the library source of each part too, which would otherwise be
+      // copied over at every doubling, and the texts, which would be moved; not where reserved
+      // room counts against a limit. No text is longer than the file holds it.
+      s.refs.reserve(pins);
+      s.part_sources.reserve(pins);
+      s.design.texts.Reserve(bytes / 2);
+      // Its slots are reached at random, so the table is resident as far as it is used, and
+      // room beyond costs nothing: reserved for the likely parts, it need not grow, and each
+      // doubling would write a table twice as large and move every reference into it.
+      s.ref_table.Reserve(likely_pins / 5);
     }
-    s.pin_table.Reserve(pins / 4);
   } catch (const std::bad_alloc&) {
     // Only a hint: where the system refuses that much room, the storage grows as it fills.
   }
 
   constexpr size_t kPrefaultFrom = 4 * 1024 * 1024;
-  if (bytes < kPrefaultFrom || UsableCores() < 2 || s.prefault.started()) return;
-  // Netlists take from some 200 to 1000 bytes a pin and list a quarter to a third as many parts
-  // and nets as pins, so these counts stay near what a design of this size fills: a sparse file
-  // may leave some of the pins' room unused, a dense one fills more and faults the rest in itself.
-  const size_t likely_pins = bytes / 256;
-  const std::array<PageRange, 4> ranges = {
-      LeadingPages(s.design.pins, likely_pins), LeadingPages(s.design.net_nodes, likely_pins),
-      LeadingPages(s.design.parts, likely_pins / 5), LeadingPages(s.design.nets, likely_pins / 5)};
+  if (bytes < kPrefaultFrom || UsableCores() < 2) return;
+  // A sparse file leaves some of the room faulted in unused, which Finish gives back; a dense
+  // one fills more and faults the rest in itself.
+  const std::array<PageRange, 6> ranges = {
+      LeadingPages(s.design.parts, likely_pins / 5),
+      LeadingPages(s.design.nets, likely_pins / 3),
+      LeadingPages(s.design.pins, likely_pins),
+      s.design.texts.PagesAhead(likely_pins * 21),
+      LeadingPages(s.design.net_nodes, likely_pins),
+      LeadingPages(s.design.part_pins, likely_pins)};
   s.prefault.Start(ranges);
 }
 
@@ -420,7 +499,7 @@ void DesignBuilder::AddSheet(const SheetRecord& sheet) {
 void DesignBuilder::AddComponent(const ComponentRecord& component) {
   State& s = *state_;
   const Id ref = s.InternReference(component.reference);
-  Id& part_id = s.ref_parts[static_cast<size_t>(ref)];
+  Id& part_id = s.refs[static_cast<size_t>(ref)].part;
   if (part_id == kNone) {
     part_id = static_cast<Id>(s.design.parts.size());
   } else if (s.shared_ref_set.insert(ref).second) {
@@ -430,28 +509,27 @@ void DesignBuilder::AddComponent(const ComponentRecord& component) {
   }
   CheckRoom(s.design.parts.size());
   Part part;
-  part.reference = s.ref_texts[static_cast<size_t>(ref)];
+  part.reference = s.refs[static_cast<size_t>(ref)].text;
   part.value = s.StoreOptional(component.value);
   part.footprint = s.StoreOptional(component.footprint);
-  part.timestamp = component.timestamp.empty() ? kNoTimestamp : s.Store(component.timestamp);
-  s.design.parts.push_back(part);
-  s.part_libs.push_back(s.Store(component.lib));
-  s.part_names.push_back(s.Store(component.part));
+  part.timestamp = component.timestamp.empty() ? s.NoTimestamp() : s.Store(component.timestamp);
+  s.Append(s.design.parts, part);
+  s.part_sources.push_back(s.InternSource(component.lib, component.part));
 }
 
 void DesignBuilder::BeginLibPart(std::string_view lib, std::string_view part) {
   State& s = *state_;
   CheckRoom(s.lib_parts.size());
   s.current_lib_part = static_cast<Id>(s.lib_parts.size());
-  s.lib_parts.push_back(
-      LibPart{s.Store(lib), s.Store(part), static_cast<uint32_t>(s.lib_pins.size()), 0});
+  const std::string_view own_lib = s.StoreOwn(lib);
+  s.lib_parts.push_back(LibPart{own_lib, s.StoreOwn(part)});
 }
 
 void DesignBuilder::AddLibPartAlias(std::string_view alias) {
   State& s = *state_;
   if (s.current_lib_part == kNone) return;
   CheckRoom(s.aliases.size());
-  s.aliases.emplace_back(s.Store(alias), s.current_lib_part);
+  s.aliases.emplace_back(s.StoreOwn(alias), s.current_lib_part);
 }
 
 void DesignBuilder::AddLibPin(std::string_view number, std::string_view name,
@@ -460,41 +538,44 @@ void DesignBuilder::AddLibPin(std::string_view number, std::string_view name,
   if (s.current_lib_part == kNone) return;
   CheckRoom(s.lib_pins.size());
   const uint8_t code = PinTypeCode(type);
-  s.lib_pins.push_back(LibPin{s.current_lib_part, s.Store(number), s.Store(name),
+  const std::string_view own_number = s.StoreOwn(number);
+  s.lib_pins.push_back(LibPin{s.current_lib_part, own_number, s.Store(name),
                               code == kPinTypeNotGiven ? uint8_t{kPinTypeUnmapped} : code});
-  ++s.lib_parts[static_cast<size_t>(s.current_lib_part)].pin_count;
 }
 
 void DesignBuilder::BeginNet(int64_t code, std::string_view name) {
   State& s = *state_;
   Net net;
-  net.code = code;  // first_node is set at Finish, when the pending nodes are all in
+  net.code = code;  // first_node is set at Finish, when the nodes are all in
   if (IsSelfNamed(name)) {
-    // Named at Finish, when the pin count is known; an empty name marks the net until then.
+    // Named "N" here; a net that Finish finds with one pin is renamed "U" in place, as its
+    // kind tells.
     net.kind = name.starts_with("unconnected-(") ? 'U' : '?';
+    char self_name[24];
+    const size_t length = FormatSelfName(net.kind == 'U' ? 'U' : 'N', code, self_name);
+    net.name = s.StoreClean(std::string_view(self_name, length));
   } else {
     net.name = s.Store(name);
     net.kind = name.front() == '/' ? 'L' : 'P';
   }
   CheckRoom(s.design.nets.size());
   s.current_net = static_cast<Id>(s.design.nets.size());
-  s.design.nets.push_back(net);
+  s.Append(s.design.nets, net);
 }
 
 void DesignBuilder::AddNode(const NodeRecord& node) {
   State& s = *state_;
   if (s.current_net == kNone) return;
   const Id ref = s.InternReference(node.reference);
-  const std::string_view number = State::Clean(node.pin, s.pin_scratch);
-  s.AddPin(ref, number, HashPair(static_cast<uint64_t>(ref), number), node);
+  s.AddPin(ref, State::Clean(node.pin, s.other_scratch), node);
 }
 
 void DesignBuilder::AddNodes(const NodeRecord* nodes, size_t count) {
   State& s = *state_;
   if (s.current_net == kNone) return;
-  // The tables are far larger than the cache in a large design, so each lookup waits for
-  // memory. A group of nodes goes through in stages, each stage prefetching the slots that the
-  // next one needs for all nodes of the group, so that those waits overlap.
+  // The table of references and the references are larger than the cache in a large design,
+  // so each lookup waits for memory. A group of nodes goes through in stages, each stage
+  // prefetching what the next one needs for all nodes of the group, so that those waits overlap.
   constexpr size_t kGroup = 16;
   struct Lookup {
     uint64_t packed;
@@ -522,50 +603,13 @@ void DesignBuilder::AddNodes(const NodeRecord* nodes, size_t count) {
     for (size_t k = 0; k < size; ++k) {
       Lookup& lookup = lookups[k];
       lookup.ref = s.InternReference(group[k].reference, lookup.packed, lookup.hash);
-      lookup.hash = HashPair(static_cast<uint64_t>(lookup.ref), group[k].pin);
+      __builtin_prefetch(&s.refs[static_cast<size_t>(lookup.ref)]);
     }
-    for (size_t k = 0; k < size; ++k) {
-      s.AddPin(lookups[k].ref, group[k].pin, lookups[k].hash, group[k]);
-    }
+    for (size_t k = 0; k < size; ++k) s.AddPin(lookups[k].ref, group[k].pin, group[k]);
   }
 }
 
-void DesignBuilder::State::ResolveNextPending() {
-  const PendingNode node = pending[pending_first];
-  pending_first = (pending_first + 1) % kPending;
-  --pending_count;
-  std::vector<Pin>& pins = design.pins;
-  const Id found = pin_table.Find(node.hash, [&](const IdSlot& slot) {
-    const Pin& pin = pins[static_cast<size_t>(slot.id)];
-    return pin.part == node.ref && pin.number == node.number;
-  });
-  if (found == kNone) {
-    CheckRoom(pins.size());
-    const auto id = static_cast<Id>(pins.size());
-    Pin pin;
-    pin.part = node.ref;
-    pin.net = node.net;
-    pin.number = node.number;
-    pin.name = node.name;
-    pin.type = node.type;
-    pins.push_back(pin);
-    pin_table.Insert(node.hash, {.id = id});
-    AddPinToNet(id, node.net);
-    return;
-  }
-  Pin& pin = pins[static_cast<size_t>(found)];
-  if (pin.name.empty()) pin.name = node.name;
-  if (pin.type == kPinTypeNotGiven) pin.type = node.type;
-  if (pin.net == node.net) return;  // listed twice in the same net
-  const auto [shared, added] = last_net_of_shared_pin.try_emplace(found, node.net);
-  if (!added) {
-    if (shared->second == node.net) return;
-    shared->second = node.net;
-  }
-  AddPinToNet(found, node.net);
-}
-
-std::vector<Id> DesignBuilder::State::ResolveLibParts() const {
+std::vector<Id> DesignBuilder::State::ResolveSources() const {
   // First of each key wins, as with components.
   IdTable<> by_lib_and_part;
   IdTable<> by_part;
@@ -597,11 +641,10 @@ std::vector<Id> DesignBuilder::State::ResolveLibParts() const {
     if (by_alias.Find(hash, same) == kNone) by_alias.Insert(hash, {.id = static_cast<Id>(i)});
   }
 
-  std::vector<Id> lib_part_of_part(design.parts.size(), kNone);
-  for (size_t p = 0; p < part_names.size(); ++p) {
-    const std::string_view lib = part_libs[p];
-    const std::string_view name = part_names[p];
-    if (name.empty()) continue;
+  std::vector<Id> lib_part_of_source(sources.size(), kNone);
+  for (size_t p = 0; p < sources.size(); ++p) {
+    const std::string_view lib = sources[p].lib;
+    const std::string_view name = sources[p].part;
     Id found = by_lib_and_part.Find(HashPair(HashText(lib), name), [&](const IdSlot& slot) {
       const LibPart& o = lib_parts[static_cast<size_t>(slot.id)];
       return o.lib == lib && o.part == name;
@@ -617,96 +660,246 @@ std::vector<Id> DesignBuilder::State::ResolveLibParts() const {
       });
       if (alias != kNone) found = aliases[static_cast<size_t>(alias)].second;
     }
-    lib_part_of_part[p] = found;
+    lib_part_of_source[p] = found;
   }
-  return lib_part_of_part;
+  return lib_part_of_source;
 }
 
-void DesignBuilder::State::ResolvePins(const std::vector<Id>& lib_part_of_part) {
-  IdTable<> lib_pin_table;
-  for (size_t i = 0; i < lib_pins.size(); ++i) {
-    const LibPin& lib_pin = lib_pins[i];
-    const uint64_t hash = HashPair(static_cast<uint64_t>(lib_pin.lib_part), lib_pin.number);
-    const auto same = [&](const IdSlot& other) {
-      const LibPin& o = lib_pins[static_cast<size_t>(other.id)];
-      return o.lib_part == lib_pin.lib_part && o.number == lib_pin.number;
-    };
-    if (lib_pin_table.Find(hash, same) == kNone) {
-      lib_pin_table.Insert(hash, {.id = static_cast<Id>(i)});
-    }
-  }
-
-  // Each pin is resolved on its own, from tables that no longer change.
-  ParallelFor(design.pins.size(), 256 * 1024, [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) {
-      Pin& pin = design.pins[i];
-      pin.part = ref_parts[static_cast<size_t>(pin.part)];
-      const Id lib_part = static_cast<size_t>(pin.part) < lib_part_of_part.size()
-                              ? lib_part_of_part[static_cast<size_t>(pin.part)]
-                              : kNone;
-      const LibPin* lib_pin = nullptr;
-      if (lib_part != kNone && (pin.name.empty() || pin.type == kPinTypeNotGiven)) {
-        const uint64_t hash = HashPair(static_cast<uint64_t>(lib_part), pin.number);
-        const Id found = lib_pin_table.Find(hash, [&](const IdSlot& slot) {
-          const LibPin& o = lib_pins[static_cast<size_t>(slot.id)];
-          return o.lib_part == lib_part && o.number == pin.number;
-        });
-        if (found != kNone) lib_pin = &lib_pins[static_cast<size_t>(found)];
+void DesignBuilder::State::FillPartPins() {
+  std::vector<Part>& parts = design.parts;
+  std::vector<Pin>& pins = design.pins;  // still one for each node
+  if (unlisted_nodes > 0) {
+    ParallelFor(pins.size(), 256 * 1024, [&](size_t begin, size_t end) {
+      for (size_t k = begin; k < end; ++k) {
+        Id& part = pins[k].part;
+        if (part < kNone) part = refs[static_cast<size_t>(ReferenceOfUnlisted(part))].part;
       }
-      if (pin.name.empty() && lib_pin != nullptr) pin.name = lib_pin->name;
-      if (pin.name == "~") pin.name = {};
-      if (pin.type == kPinTypeNotGiven) {
-        pin.type = lib_pin != nullptr ? lib_pin->type : uint8_t{kPinTypeUnmapped};
+    });
+  }
+  // Each reference with nodes is the reference of one part, so the nodes of each part are
+  // counted already.
+  for (const Reference& ref : refs) parts[static_cast<size_t>(ref.part)].pin_count = ref.nodes;
+  // The fill cursors live in an array of their own rather than in the parts, which are larger.
+  std::vector<uint32_t> next(parts.size());
+  uint32_t first_pin = 0;
+  for (size_t p = 0; p < parts.size(); ++p) {
+    parts[p].first_pin = next[p] = first_pin;
+    first_pin += parts[p].pin_count;
+  }
+  // The part pins are filled in place, where they stay, each part's in node order. The nodes
+  // of a part lie anywhere, so the cursors and the part pins would be reached at random, far
+  // beyond the cache in a large design; instead each thread takes the parts of one range,
+  // whose cursors and part pins fit its cache, and reads every node in order for them.
+  std::vector<Id>& part_pins = design.part_pins;
+  part_pins.resize(pins.size());
+  ParallelFor(parts.size(), 16 * 1024, [&](size_t begin, size_t end) {
+    const auto first = static_cast<Id>(begin);
+    const auto count = static_cast<uint32_t>(end - begin);
+    for (size_t k = 0; k < pins.size(); ++k) {
+      const Id part = pins[k].part;
+      if (static_cast<uint32_t>(part - first) < count) {
+        part_pins[next[static_cast<size_t>(part)]++] = static_cast<Id>(k);
       }
     }
   });
+}
+
+DesignBuilder::State::LibPinIndex::LibPinIndex(const std::vector<LibPin>& pins) : pins_(pins) {
+  // First of each key wins, as with components.
+  for (size_t i = 0; i < pins.size(); ++i) {
+    if (Find(pins[i].lib_part, pins[i].number) == nullptr) {
+      table_.Insert(Hash(pins[i].lib_part, pins[i].number), {.id = static_cast<Id>(i)});
+    }
+  }
+}
+
+const LibPin* DesignBuilder::State::LibPinIndex::Find(Id lib_part, std::string_view number) const {
+  const Id found = table_.Find(Hash(lib_part, number), [&](const IdSlot& slot) {
+    const LibPin& o = pins_[static_cast<size_t>(slot.id)];
+    return o.lib_part == lib_part && o.number == number;
+  });
+  return found != kNone ? &pins_[static_cast<size_t>(found)] : nullptr;
+}
+
+uint64_t DesignBuilder::State::LibPinIndex::Hash(Id lib_part, std::string_view number) {
+  return HashPair(static_cast<uint64_t>(lib_part), number);
+}
+
+void DesignBuilder::State::ResolvePin(Pin& pin, std::string_view number, Id lib_part,
+                                      const LibPinIndex& lib_pin_index) const {
+  // What the nodes of a pin left open, its library pin gives.
+  const LibPin* lib_pin = nullptr;
+  if (lib_part != kNone && (pin.name.size == 0 || pin.type == kPinTypeNotGiven)) {
+    lib_pin = lib_pin_index.Find(lib_part, number);
+  }
+  if (pin.name.size == 0 && lib_pin != nullptr) pin.name = lib_pin->name;
+  if (pin.name.size == 1 && design.Text(pin.name) == "~") pin.name = {};
+  if (pin.type == kPinTypeNotGiven) {
+    pin.type = lib_pin != nullptr ? lib_pin->type : uint8_t{kPinTypeUnmapped};
+  }
+}
+
+void DesignBuilder::State::SortPinsOfParts(size_t begin, size_t end,
+                                           const std::vector<Id>& lib_part_of_source,
+                                           const LibPinIndex& lib_pin_index,
+                                           std::vector<Duplicate>& duplicates) {
+  std::vector<Pin>& pins = design.pins;
+  std::vector<PinKey> keys;
+  // The parts' pins follow one another in the part pins, but their records lie anywhere: the
+  // record of the pin kFetchAhead entries on is asked for ahead, so that its wait overlaps
+  // the work on the pins before it.
+  constexpr size_t kFetchAhead = 16;
+  const size_t last_entry = end < design.parts.size() ? design.parts[end].first_pin : pins.size();
+  for (size_t p = begin; p < end; ++p) {
+    Part& part = design.parts[p];
+    if (part.pin_count == 0) continue;
+    Id* entries = design.part_pins.data() + part.first_pin;
+    keys.resize(part.pin_count);
+    for (uint32_t i = 0; i < part.pin_count; ++i) {
+      if (part.first_pin + i + kFetchAhead < last_entry) {
+        __builtin_prefetch(&pins[static_cast<size_t>(entries[i + kFetchAhead])]);
+      }
+      const std::string_view number = design.Number(pins[static_cast<size_t>(entries[i])]);
+      keys[i] = PinKey{NaturalOrderWord(number), number, entries[i]};
+    }
+    bool tied = false;
+    SortPinsOfPart(keys.data(), keys.data() + keys.size(), tied);
+    const Id source = p < part_sources.size() ? part_sources[p] : kNone;
+    const Id lib_part = source != kNone ? lib_part_of_source[static_cast<size_t>(source)] : kNone;
+    // The nodes of one pin, met in several nets or twice in one, lie side by side now: the
+    // first of them stays as the pin, the others are merged into it.
+    uint32_t kept = 0;
+    for (size_t i = 0; i < keys.size();) {
+      Pin& pin = pins[static_cast<size_t>(keys[i].node)];
+      size_t j = i + 1;
+      for (Id last_net = pin.net; tied && j < keys.size() && keys[j].number == keys[i].number;
+           ++j) {
+        // The first node that gives a name or a type gives it.
+        const Pin& again = pins[static_cast<size_t>(keys[j].node)];
+        if (pin.name.size == 0) pin.name = again.name;
+        if (pin.type == kPinTypeNotGiven) pin.type = again.type;
+        duplicates.push_back(Duplicate{keys[j].node, keys[i].node, again.net == last_net});
+        last_net = again.net;
+      }
+      ResolvePin(pin, keys[i].number, lib_part, lib_pin_index);
+      entries[kept++] = keys[i].node;
+      i = j;
+    }
+    if (tied) {
+      // Different numbers equal in natural order keep the order their pins were met in.
+      const auto number = [&](uint32_t at) {
+        return design.Number(pins[static_cast<size_t>(entries[at])]);
+      };
+      for (uint32_t i = 0; i < kept;) {
+        uint32_t j = i + 1;
+        while (j < kept && NaturalCompare(number(i), number(j)) == 0) ++j;
+        std::sort(entries + i, entries + j);
+        i = j;
+      }
+    }
+    part.pin_count = kept;
+  }
+}
+
+void DesignBuilder::State::GatherPartPins(const std::vector<Id>& lib_part_of_source) {
+  FillPartPins();
+  const LibPinIndex lib_pin_index(lib_pins);
+  // Parts are sorted apart from each other.
+  std::vector<Duplicate> duplicates;
+  std::mutex duplicates_lock;
+  std::atomic<bool> out_of_memory{false};
+  ParallelFor(design.parts.size(), 32 * 1024, [&](size_t begin, size_t end) {
+    try {
+      std::vector<Duplicate> found;
+      SortPinsOfParts(begin, end, lib_part_of_source, lib_pin_index, found);
+      const std::lock_guard<std::mutex> hold(duplicates_lock);
+      duplicates.insert(duplicates.end(), found.begin(), found.end());
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;  // no exception may leave a thread
+    }
+  });
+  if (out_of_memory) throw std::bad_alloc();
+
+  if (duplicates.empty()) {
+    // Every node is a pin of its own, in the place and order it came.
+    design.net_nodes.resize(design.pins.size());
+    std::iota(design.net_nodes.begin(), design.net_nodes.end(), Id{0});
+  } else {
+    MergeDuplicates(duplicates);
+  }
+  uint32_t first_node = 0;
+  for (Net& net : design.nets) {
+    net.first_node = first_node;
+    first_node += net.node_count;
+  }
+}
+
+void DesignBuilder::State::MergeDuplicates(std::vector<Duplicate>& duplicates) {
+  std::vector<Pin>& pins = design.pins;
+  std::vector<Id>& part_pins = design.part_pins;
+  std::vector<Id>& net_nodes = design.net_nodes;
+  const size_t nodes = pins.size();
+  std::sort(duplicates.begin(), duplicates.end(),
+            [](const Duplicate& a, const Duplicate& b) { return a.node < b.node; });
+  // Pins keep the order of their first nodes; a node that repeats a pin in a net of its own
+  // lists it there, one that repeats it in a net that lists it already is left out.
+  std::vector<Id> pin_of_node(nodes);
+  net_nodes.clear();
+  Id next_pin = 0;
+  size_t d = 0;
+  for (size_t k = 0; k < nodes; ++k) {
+    if (d < duplicates.size() && static_cast<size_t>(duplicates[d].node) == k) {
+      const Id pin = pin_of_node[static_cast<size_t>(duplicates[d].first)];
+      pin_of_node[k] = pin;
+      if (duplicates[d].dropped) {
+        --design.nets[static_cast<size_t>(pins[k].net)].node_count;
+      } else {
+        net_nodes.push_back(pin);
+      }
+      ++d;
+      continue;
+    }
+    pin_of_node[k] = next_pin;
+    pins[static_cast<size_t>(next_pin)] = pins[k];  // never ahead of k, so not yet read
+    net_nodes.push_back(next_pin);
+    ++next_pin;
+  }
+  pins.resize(static_cast<size_t>(next_pin));
+  // The part pins close up over the nodes merged away, each part's range moving towards the
+  // start.
+  uint32_t at = 0;
+  for (Part& part : design.parts) {
+    const uint32_t from = part.first_pin;
+    part.first_pin = at;
+    for (uint32_t i = 0; i < part.pin_count; ++i) {
+      part_pins[at++] = pin_of_node[static_cast<size_t>(part_pins[from + i])];
+    }
+  }
+  part_pins.resize(at);
 }
 
 void DesignBuilder::State::NameNets() {
   for (Net& net : design.nets) {
-    if (!net.name.empty()) continue;
+    if (net.kind != '?') continue;
     // KiCad 5 and older name an unconnected pin's net "Net-(...)" too; one pin tells it apart.
-    if (net.kind == '?') net.kind = net.node_count == 1 ? 'U' : 'N';
-    net.name = design.texts.Store(FormatSelfName(net.kind, net.code));
+    net.kind = net.node_count == 1 ? 'U' : 'N';
+    if (net.kind == 'U') design.texts.Bytes(net.name)[0] = 'U';
   }
 }
 
-void DesignBuilder::State::GatherPartPins() {
-  // The counts and fill cursors live in an array of their own, small enough for the cache,
-  // rather than in the parts, which the pins reach in no particular order.
-  std::vector<Part>& parts = design.parts;
-  const std::vector<Pin>& pins = design.pins;
-  std::vector<uint32_t> next(parts.size() + 1, 0);
-  for (const Pin& pin : pins) ++next[static_cast<size_t>(pin.part) + 1];
-  for (size_t p = 0; p < parts.size(); ++p) {
-    next[p + 1] += next[p];
-    parts[p].first_pin = next[p];
-    parts[p].pin_count = next[p + 1] - next[p];
-  }
-  // The pins are read once, in order, along with their numbers, which the arena holds in the
-  // same order. Filling in pin id order keeps the pins of each part in the order met, which the
-  // stable sort below keeps for numbers that compare equal.
-  MappedArray<PinKey> keys(pins.size());
-  for (size_t i = 0; i < pins.size(); ++i) {
-    keys[next[static_cast<size_t>(pins[i].part)]++] = PinKey(pins[i].number, static_cast<Id>(i));
-  }
-  next = {};
-  // Parts are sorted apart from each other.
-  ParallelFor(parts.size(), 32 * 1024, [&](size_t begin, size_t end) {
-    for (size_t p = begin; p < end; ++p) {
-      PinKey* first = keys.data() + parts[p].first_pin;
-      SortPinsOfPart(first, first + parts[p].pin_count);
-    }
-  });
-  design.part_pins.reserve(pins.size());
-  AdviseHugePagesWithin(design.part_pins);
-  design.part_pins.resize(pins.size());
-  for (size_t i = 0; i < keys.size(); ++i) design.part_pins[i] = keys[i].pin;
+void DesignBuilder::State::ReleaseUnusedPages() {
+  // Only pages faulted in ahead can be there unused.
+  ReleasePagesBeyond(design.parts, design.parts.size());
+  ReleasePagesBeyond(design.nets, design.nets.size());
+  ReleasePagesBeyond(design.pins, design.pins.size());
+  ReleasePagesBeyond(design.net_nodes, design.net_nodes.size());
+  ReleasePagesBeyond(design.part_pins, design.part_pins.size());
+  design.texts.ReleaseUnusedPages();
 }
 
 Design DesignBuilder::Finish(std::vector<std::string>& warnings) {
   State& s = *state_;
-  s.prefault.Wait();
+  s.prefault.Stop();
   if (s.have_root_sheet) {
     s.design.title = s.root_title;
   } else if (s.have_sheet) {
@@ -714,35 +907,26 @@ Design DesignBuilder::Finish(std::vector<std::string>& warnings) {
   }
 
   for (const Id ref : s.shared_refs) {
-    warnings.push_back("WARNING: Reference '" + std::string(s.ref_texts[static_cast<size_t>(ref)]) +
+    warnings.push_back("WARNING: Reference '" + std::string(s.RefText(ref)) +
                        "' is given to more than one part; annotate the schematic");
   }
   // References that only nodes name become parts after the listed ones, in the order met.
-  for (size_t ref = 0; ref < s.ref_texts.size(); ++ref) {
-    if (s.ref_parts[ref] != kNone) continue;
-    s.ref_parts[ref] = static_cast<Id>(s.design.parts.size());
+  for (Reference& ref : s.refs) {
+    if (ref.part != kNone) continue;
+    ref.part = static_cast<Id>(s.design.parts.size());
     Part part;
-    part.reference = s.ref_texts[ref];
-    part.timestamp = kNoTimestamp;
+    part.reference = ref.text;
+    part.timestamp = s.NoTimestamp();
     s.design.parts.push_back(part);
-    warnings.push_back("WARNING: Part '" + std::string(part.reference) +
+    warnings.push_back("WARNING: Part '" + std::string(s.design.Text(part.reference)) +
                        "' is not in the component list");
   }
-
-  s.ResolvePending();
-  uint32_t first_node = 0;
-  for (Net& net : s.design.nets) {
-    net.first_node = first_node;
-    first_node += net.node_count;
-  }
-
-  s.ResolvePins(s.ResolveLibParts());
-  // The lookup tables are done with; give their memory back before the part pins need theirs.
-  s.pin_table = IdTable<>();
+  // The lookup table is done with; give its memory back before the part pins need theirs.
   s.ref_table = ReferenceTable();
-  s.last_net_of_shared_pin = {};
+
+  s.GatherPartPins(s.ResolveSources());
   s.NameNets();
-  s.GatherPartPins();
+  s.ReleaseUnusedPages();
 
   Design design = std::move(s.design);
   state_ = std::make_unique<State>();

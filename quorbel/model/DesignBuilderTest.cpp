@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <random>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "NaturalOrder.h"
 
 namespace quorbel {
 namespace {
@@ -13,7 +20,7 @@ namespace {
 std::string TitleLine(const Design& design) {
   std::string out = "title ";
   for (size_t i = 0; i < design.title.size(); ++i) {
-    out += (i == 0 ? "" : "|") + std::string(design.title[i]);
+    out += (i == 0 ? "" : "|") + std::string(design.Text(design.title[i]));
   }
   return out + "\n";
 }
@@ -23,22 +30,25 @@ std::string TitleLine(const Design& design) {
 std::string Render(const Design& design, const std::vector<std::string>& warnings) {
   std::string out = TitleLine(design);
   for (const Part& part : design.parts) {
-    out += "part " + std::string(part.reference) + " v=" + std::string(part.value) +
-           " f=" + std::string(part.footprint) + " t=" + std::string(part.timestamp) + ":";
+    out += "part " + std::string(design.Text(part.reference)) +
+           " v=" + std::string(design.Text(part.value)) +
+           " f=" + std::string(design.Text(part.footprint)) +
+           " t=" + std::string(design.Text(part.timestamp)) + ":";
     for (uint32_t i = 0; i < part.pin_count; ++i) {
       const Pin& pin = design.pins[static_cast<size_t>(design.part_pins[part.first_pin + i])];
-      out += " " + std::string(pin.number) + "@" +
-             std::string(design.nets[static_cast<size_t>(pin.net)].name);
+      out += " " + std::string(design.Number(pin)) + "@" +
+             std::string(design.Text(design.nets[static_cast<size_t>(pin.net)].name));
     }
     out += "\n";
   }
   for (const Net& net : design.nets) {
-    out += "net " + std::string(net.name) + " " + net.kind + " #" + std::to_string(net.code) + ":";
+    out += "net " + std::string(design.Text(net.name)) + " " + net.kind + " #" +
+           std::to_string(net.code) + ":";
     for (uint32_t i = 0; i < net.node_count; ++i) {
       const Pin& pin = design.pins[static_cast<size_t>(design.net_nodes[net.first_node + i])];
-      out += " " + std::string(design.parts[static_cast<size_t>(pin.part)].reference) + "." +
-             std::string(pin.number) + "(" + std::string(pin.name) + "," +
-             std::to_string(pin.type) + ")";
+      out += " " + std::string(design.Text(design.parts[static_cast<size_t>(pin.part)].reference)) +
+             "." + std::string(design.Number(pin)) + "(" + std::string(design.Text(pin.name)) +
+             "," + std::to_string(pin.type) + ")";
     }
     out += "\n";
   }
@@ -354,36 +364,166 @@ TEST(DesignBuilderTest, ManyPinsKeepTheirIdentityAsTablesGrow) {
   }
   const Part& last = design.parts.back();
   ASSERT_EQ(last.pin_count, uint32_t{kPinsPerPart});
-  EXPECT_EQ(last.reference, "U2999");
+  EXPECT_EQ(design.Text(last.reference), "U2999");
   for (uint32_t i = 0; i < last.pin_count; ++i) {
     const Pin& pin = design.pins[static_cast<size_t>(design.part_pins[last.first_pin + i])];
-    EXPECT_EQ(pin.number, std::to_string(i + 1));
+    EXPECT_EQ(design.Number(pin), std::to_string(i + 1));
   }
 }
 
-TEST(StringArenaTest, KeepsTextsAcrossBlocksAndMoves) {
-  auto arena = std::make_unique<StringArena>();
-  const std::string huge(3 << 20, 'h');
-  std::vector<std::string> expected;
-  std::vector<std::string_view> stored;
-  const auto store = [&](std::string text) {
-    stored.push_back(arena->Store(text));
-    expected.push_back(std::move(text));
+// A design far larger than the cases above, so that Finish shares its work among threads where
+// there are cores, with every kind of repetition in random order: pins listed again in other
+// nets and twice in one, numbers equal in natural order, long numbers, references that nodes
+// name before their component comes or without one, references given twice. It must come out
+// as a plain model of the rules says: pins by reference and number in the order first met, on
+// their first net, with the first name and type their nodes give; each net's pins once each;
+// each part's pins in natural order of their numbers, equal ones in the order met.
+TEST(DesignBuilderTest, LargeDesignComesOutAsAPlainModelOfItSays) {
+  constexpr int kReferences = 70000;  // enough parts for several threads in Finish
+  constexpr int kNets = 100000;
+  const std::vector<std::string> numbers = {
+      "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "01", "001", "A1", "A01",
+      "A10", "A2", "B2", "PAD", "EP", "~", "LONGPINNUMBER0001", "LONGPINNUMBER1",
+      "LONGPINNUMBER2"};
+  const std::vector<std::string> functions = {"", "", "", "F1", "F2", "~", "GND"};
+  const std::vector<std::pair<std::string, int>> types = {
+      {"", -1}, {"", -1}, {"input", 0}, {"output", 2}, {"passive", 4}};
+  std::mt19937 random(15);
+  const auto pick = [&random](size_t count) {
+    return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, count - 1)(random));
   };
-  store("small");
-  store(huge);
-  store("after");
-  for (int i = 0; i < 5000; ++i) store(std::string(500, static_cast<char>('a' + i % 26)));
-  // A text longer than a block leaves the open block to the texts that follow it.
-  EXPECT_EQ(stored[2].data(), stored[0].data() + stored[0].size());
-  EXPECT_TRUE(arena->Store("").empty());
 
-  StringArena moved = std::move(*arena);
-  arena.reset();
-  for (size_t i = 0; i < stored.size(); ++i) {
-    ASSERT_EQ(stored[i], expected[i]) << i;
+  struct ModelPin {
+    std::string reference, number;
+    int net;
+    std::string name;
+    int type = -1;
+  };
+  std::vector<ModelPin> pins;
+  std::map<std::pair<std::string, std::string>, size_t> pin_ids;
+  std::vector<std::vector<size_t>> net_pins(kNets);
+  std::vector<int> last_net_of_pin;
+  std::vector<std::string> reference_order;  // as first met, by a component or a node
+  std::map<std::string, int> first_met;
+  struct ModelPart {
+    std::string reference, value;
+    bool listed;
+  };
+  std::vector<ModelPart> parts;
+  std::map<std::string, size_t> part_of_reference;
+  std::vector<std::string> warnings;
+  std::map<std::string, int> components_of_reference;
+  const auto meet = [&](const std::string& reference) {
+    if (first_met.emplace(reference, static_cast<int>(first_met.size())).second) {
+      reference_order.push_back(reference);
+    }
+  };
+
+  DesignBuilder builder;
+  const auto component = [&](int k) {
+    const std::string reference = "U" + std::to_string(k);
+    const std::string value = "V" + std::to_string(k);
+    Component(builder, reference, value);
+    meet(reference);
+    if (part_of_reference.emplace(reference, parts.size()).second == false &&
+        ++components_of_reference[reference] == 1) {
+      warnings.push_back("WARNING: Reference '" + reference +
+                         "' is given to more than one part; annotate the schematic");
+    }
+    parts.push_back(ModelPart{reference, value, true});
+  };
+  const auto net = [&](int n) {
+    const std::string name = n % 7 == 0 ? "" : "S" + std::to_string(n);
+    builder.BeginNet(n + 1, name);
+    const size_t count = 1 + pick(6);
+    std::string reference, number;
+    for (size_t i = 0; i < count; ++i) {
+      if (i == 0 || pick(8) != 0) {  // else the node before, once more
+        reference = "U" + std::to_string(pick(kReferences));
+        number = numbers[pick(numbers.size())];
+      }
+      const std::string function = functions[pick(functions.size())];
+      const auto& type = types[pick(types.size())];
+      builder.AddNode(NodeRecord{reference, number, function, type.first});
+      meet(reference);
+      const auto [found, added] = pin_ids.emplace(std::make_pair(reference, number), pins.size());
+      if (added) {
+        pins.push_back(ModelPin{reference, number, n, function, type.second});
+        last_net_of_pin.push_back(-1);
+      }
+      ModelPin& pin = pins[found->second];
+      if (pin.name.empty()) pin.name = function;
+      if (pin.type < 0) pin.type = type.second;
+      if (last_net_of_pin[found->second] != n) {
+        net_pins[static_cast<size_t>(n)].push_back(found->second);
+      }
+      last_net_of_pin[found->second] = n;
+    }
+  };
+  // A tenth of the nets before the component list, the rest after it; one reference in ten
+  // has no component, one in a hundred has two.
+  for (int n = 0; n < kNets / 10; ++n) net(n);
+  for (int k = 0; k < kReferences; ++k) {
+    if (k % 10 != 3) component(k);
+    if (k % 100 == 5) component(k);
   }
-  EXPECT_EQ(moved.Store("x"), "x");
+  for (int n = kNets / 10; n < kNets; ++n) net(n);
+  for (const std::string& reference : reference_order) {
+    if (part_of_reference.emplace(reference, parts.size()).second) {
+      parts.push_back(ModelPart{reference, "", false});
+      warnings.push_back("WARNING: Part '" + reference + "' is not in the component list");
+    }
+  }
+
+  std::vector<std::vector<size_t>> part_pins(parts.size());
+  for (size_t id = 0; id < pins.size(); ++id) {
+    part_pins[part_of_reference[pins[id].reference]].push_back(id);
+  }
+  const auto net_name = [&](int n) {
+    if (n % 7 != 0) return "S" + std::to_string(n);
+    std::string code = std::to_string(n + 1);
+    code.insert(0, code.size() < 5 ? 5 - code.size() : 0, '0');
+    return (net_pins[static_cast<size_t>(n)].size() == 1 ? "U" : "N") + code;
+  };
+  std::ostringstream expected;
+  expected << "title ||||||||\n";
+  for (size_t p = 0; p < parts.size(); ++p) {
+    const ModelPart& part = parts[p];
+    expected << "part " << part.reference << " v=" << part.value
+             << " f=" << (part.listed ? "FP" : "") << " t=" << (part.listed ? "5E1A" : "00000000")
+             << ":";
+    std::stable_sort(part_pins[p].begin(), part_pins[p].end(), [&](size_t a, size_t b) {
+      return NaturalCompare(pins[a].number, pins[b].number) < 0;
+    });
+    for (const size_t id : part_pins[p]) {
+      expected << " " << pins[id].number << "@" << net_name(pins[id].net);
+    }
+    expected << "\n";
+  }
+  for (int n = 0; n < kNets; ++n) {
+    const char kind = n % 7 != 0 ? 'P' : net_pins[static_cast<size_t>(n)].size() == 1 ? 'U' : 'N';
+    expected << "net " << net_name(n) << " " << kind << " #" << n + 1 << ":";
+    for (const size_t id : net_pins[static_cast<size_t>(n)]) {
+      const ModelPin& pin = pins[id];
+      expected << " " << pin.reference << "." << pin.number << "("
+               << (pin.name == "~" ? "" : pin.name) << "," << (pin.type < 0 ? 8 : pin.type) << ")";
+    }
+    expected << "\n";
+  }
+  for (const std::string& warning : warnings) expected << warning << "\n";
+
+  std::vector<std::string> built_warnings;
+  const Design design = builder.Finish(built_warnings);
+  ASSERT_EQ(design.pins.size(), pins.size());
+  // Line by line: the whole text is megabytes long.
+  std::istringstream want(expected.str());
+  std::istringstream got(Render(design, built_warnings));
+  std::string want_line, got_line;
+  for (int line = 1; std::getline(want, want_line); ++line) {
+    ASSERT_TRUE(std::getline(got, got_line)) << "line " << line;
+    ASSERT_EQ(got_line, want_line) << "line " << line;
+  }
+  EXPECT_FALSE(std::getline(got, got_line)) << got_line;
 }
 
 }  // namespace

@@ -35,9 +35,13 @@ struct KeyedIdSlot {
 
 /// A set of dense ids by their keys: a hash table by open addressing with linear probing. The
 /// keys stay where their owner keeps them (views into the arena); a slot holds only the id and
-/// 32 bits of hash (and in a KeyedIdSlot one word of the key), which is what lets ten million
-/// pins be looked up without a node per entry. The table is kept at most 70 % full, doubles from
+/// 32 bits of hash (and in a KeyedIdSlot one word of the key), which is what lets millions of
+/// keys be looked up without a node per entry. The table is kept at most 70 % full, doubles from
 /// `kFirstSlots` slots as it fills, and lives in one MappedArray. Ids are never removed.
+///
+/// A slot keeps the complement of its id, so that an empty slot is all zero bits: a table made
+/// or reserved is fresh memory that the kernel clears as it is first touched, with nothing
+/// written to it up front, and room reserved that no key reaches costs nothing.
 ///
 /// A hash is taken as it is given: its low 32 bits place the id and tell keys apart, so they
 /// must be well spread, as MixHash makes them. The caller mixes once per key, where a lookup may
@@ -54,9 +58,12 @@ class IdTable {
     const uint32_t tag = Tag(hash);
     const size_t mask = slots_.size() - 1;
     for (size_t at = tag & mask;; at = (at + 1) & mask) {
-      const Slot& slot = slots_[at];
-      if (slot.id == kNone) return kNone;
-      if (slot.tag == tag && match(slot)) return slot.id;
+      const Slot& kept = slots_[at];
+      if (kept.id == kEmpty) return kNone;
+      if (kept.tag != tag) continue;
+      Slot slot = kept;
+      slot.id = ~kept.id;
+      if (match(static_cast<const Slot&>(slot))) return slot.id;
     }
   }
 
@@ -70,14 +77,17 @@ class IdTable {
   void Reserve(size_t count) {
     size_t slots = kFirstSlots;
     while (count * 10 > slots * 7) slots *= 2;
-    while (slots_.size() < slots) Grow();
+    if (slots_.size() < slots) Rehash(slots);
   }
 
   /// Adds `slot` (its tag is set here) under `hash`; the caller has made sure that its key is
   /// not there yet.
   void Insert(uint64_t hash, Slot slot) {
-    if ((count_ + 1) * 10 > slots_.size() * 7) Grow();
+    if ((count_ + 1) * 10 > slots_.size() * 7) {
+      Rehash(slots_.empty() ? kFirstSlots : slots_.size() * 2);
+    }
     slot.tag = Tag(hash);
+    slot.id = ~slot.id;
     Place(slot);
     ++count_;
   }
@@ -85,21 +95,26 @@ class IdTable {
   size_t size() const { return count_; }
 
  private:
+  static constexpr Id kEmpty = ~kNone;  // the complement of no id: 0
+  static_assert(kEmpty == 0);
+
   static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(hash); }
 
+  /// Puts `slot`, its id complemented already, in the first empty slot from its tag on.
   void Place(const Slot& slot) {
     const size_t mask = slots_.size() - 1;
     size_t at = slot.tag & mask;
-    while (slots_[at].id != kNone) at = (at + 1) & mask;
+    while (slots_[at].id != kEmpty) at = (at + 1) & mask;
     slots_[at] = slot;
   }
 
-  // Out of line, so that Insert, which every new id goes through, stays small enough to inline.
-  [[gnu::noinline]] void Grow() {
+  /// Moves every id into a table of `slots` slots. Out of line, so that Insert, which every
+  /// new id goes through, stays small enough to inline.
+  [[gnu::noinline]] void Rehash(size_t slots) {
     MappedArray<Slot> old = std::move(slots_);
-    slots_ = MappedArray<Slot>(old.empty() ? kFirstSlots : old.size() * 2);
+    slots_ = MappedArray<Slot>::Zeroed(slots);
     for (const Slot& slot : old) {
-      if (slot.id != kNone) Place(slot);
+      if (slot.id != kEmpty) Place(slot);
     }
   }
 

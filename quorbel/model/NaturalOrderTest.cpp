@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace quorbel {
 namespace {
@@ -43,6 +44,41 @@ TEST(NaturalCompareTest, OrdersDigitRunsByValueAndTheRestByByte) {
     SCOPED_TRACE(c.b.size() > 40 ? c.b.substr(0, 40) + "..." : c.b);
     EXPECT_EQ(Sign(NaturalCompare(c.a, c.b)), c.expected);
     EXPECT_EQ(Sign(NaturalCompare(c.b, c.a)), -c.expected);
+  }
+}
+
+// The word may leave a pair undecided, but where it decides it must agree with natural order:
+// otherwise a part's pins would come out of order with no test noticing. Texts as pin numbers
+// are (short, grid arrays, pads), at the edges of the eight bytes, and random ones.
+TEST(NaturalOrderWordTest, AgreesWithNaturalOrderWhereverItDecides) {
+  std::vector<std::string> texts = {
+      "", "0", "00", "1", "01", "2", "9", "10", "010", "99", "100", "144", "999", "1000",
+      "A1", "A01", "A2", "A10", "AA1", "AB12", "AE40", "AF26", "B1", "Z9", "a1", "PAD", "EP",
+      "SH1", "MP", "1a", "1b", "10a", "~", "-", "+", " ", "\xe9", "\x7f",
+      "1234567", "12345678", "123456789", "1234567890", "00000001234567",
+      "ABCDEFG", "ABCDEFGH", "ABCDEFGH1", "ABCDEFG1", "ABCDEF12", "ABCDEF1", "ABCDE123",
+      "A123456789", "A1234567", "A12345678",
+  };
+  uint32_t seed = 2024;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  const std::string alphabet = "0012345679AB.-_\xc3";
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    const size_t length = (next() >> 16) % 12;
+    for (size_t k = 0; k < length; ++k) text += alphabet[(next() >> 16) % alphabet.size()];
+    texts.push_back(text);
+  }
+  std::vector<uint64_t> words;
+  for (const std::string& text : texts) words.push_back(NaturalOrderWord(text));
+  for (size_t a = 0; a < texts.size(); ++a) {
+    for (size_t b = 0; b < texts.size(); ++b) {
+      const int order = NaturalCompare(texts[a], texts[b]);
+      if (words[a] == words[b]) continue;
+      ASSERT_NE(order, 0) << "'" << texts[a] << "' and '" << texts[b]
+                          << "' are equal but their words differ";
+      ASSERT_EQ(words[a] < words[b], order < 0)
+          << "'" << texts[a] << "' against '" << texts[b] << "'";
+    }
   }
 }
 

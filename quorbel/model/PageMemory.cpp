@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -30,8 +31,31 @@ void AdviseHugePagesWithin(const void* begin, size_t bytes) {
   if (first < last) AdviseHugePages(reinterpret_cast<void*>(first), last - first);
 }
 
-void Prefault::FaultIn(const PageRange& range) {
-  if (range.bytes > 0) ::madvise(range.begin, range.bytes, MADV_POPULATE_WRITE);
+void ReleasePages(void* pages, size_t bytes) {
+  ::madvise(pages, bytes, MADV_DONTNEED);  // a hint only
+}
+
+void Prefault::FaultIn(const PageRange* ranges, size_t count) {
+  // A step takes a huge page of the largest range: large enough that a system call per range
+  // and step costs nothing beside the clearing, small enough that the caller, starting at the
+  // same time, soon finds itself behind.
+  size_t largest = 0;
+  for (size_t i = 0; i < count; ++i) largest = std::max(largest, ranges[i].bytes);
+  const size_t steps = std::max<size_t>(1, largest / kHugePageSize);
+  for (size_t step = 0; step < steps; ++step) {
+    if (stop_.load(std::memory_order_relaxed)) return;
+    for (size_t i = 0; i < count; ++i) {
+      const PageRange& range = ranges[i];
+      const auto cut = [&range, steps](size_t at) {
+        return at == steps ? range.bytes : (range.bytes / steps * at) & ~(kPageSize - 1);
+      };
+      const size_t from = cut(step);
+      const size_t to = cut(step + 1);
+      if (from < to) {
+        ::madvise(static_cast<char*>(range.begin) + from, to - from, MADV_POPULATE_WRITE);
+      }
+    }
+  }
 }
 
 void* MapPages(size_t bytes) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,10 @@ void AdviseHugePagesWithin(std::vector<T>& items) {
   AdviseHugePagesWithin(items.data(), items.capacity() * sizeof(T));
 }
 
+/// Gives the whole pages `bytes` at `pages` hold back to the system, keeping the mapping: they
+/// read as zero when next touched. A hint only, as the huge-page advice is.
+void ReleasePages(void* pages, size_t bytes);
+
 /// A stretch of memory; empty where `bytes` is 0.
 struct PageRange {
   void* begin = nullptr;
@@ -55,10 +60,27 @@ PageRange LeadingPages(const std::vector<T>& items, size_t count) {
   return {reinterpret_cast<void*>(first), last - first};
 }
 
+/// Gives the pages of the capacity of `items` beyond its first `count` items back to the system,
+/// such as pages faulted in ahead that the items never reached; they read as zero after.
+template <class T>
+void ReleasePagesBeyond(std::vector<T>& items, size_t count) {
+  const auto begin = reinterpret_cast<uintptr_t>(items.data());
+  const uintptr_t first =
+      (begin + std::min(count, items.capacity()) * sizeof(T) + kPageSize - 1) &
+      ~uintptr_t{kPageSize - 1};
+  const uintptr_t last = (begin + items.capacity() * sizeof(T)) & ~uintptr_t{kPageSize - 1};
+  if (first < last) ReleasePages(reinterpret_cast<void*>(first), last - first);
+}
+
 /// Faults in page ranges on a thread of its own, so that the kernel clears those pages beside
 /// the caller's work rather than in its way when the caller first writes them. Faulting in
 /// writes nothing, so the caller may fill the same pages meanwhile. Where no thread can be
 /// started, or the kernel refuses the advice, the caller faults the pages in as it writes them.
+///
+/// The ranges are faulted in interleaved steps, in each step the same share of every range, so
+/// that a caller who fills them side by side, each at a pace in proportion to its size, finds
+/// all of them faulted in ahead of it: one after another, the first range would be done before
+/// the last is begun, and the caller would overtake the thread in the last.
 class Prefault {
  public:
   Prefault() = default;
@@ -71,10 +93,9 @@ class Prefault {
   template <size_t N>
   void Start(const std::array<PageRange, N>& ranges) {
     if (started()) return;
+    stop_.store(false, std::memory_order_relaxed);
     try {
-      thread_ = std::thread([ranges] {
-        for (const PageRange& range : ranges) FaultIn(range);
-      });
+      thread_ = std::thread([this, ranges] { FaultIn(ranges.data(), ranges.size()); });
     } catch (const std::system_error&) {
     }
   }
@@ -87,10 +108,19 @@ class Prefault {
     if (thread_.joinable()) thread_.join();
   }
 
+  /// Ends the faulting in after the step under way and waits for it: what is not faulted in
+  /// yet the caller faults in as it writes it, and a range that is to be moved or given back
+  /// is safe from the thread after this.
+  void Stop() {
+    stop_.store(true, std::memory_order_relaxed);
+    Wait();
+  }
+
  private:
-  static void FaultIn(const PageRange& range);
+  void FaultIn(const PageRange* ranges, size_t count);
 
   std::thread thread_;
+  std::atomic<bool> stop_{false};
 };
 
 /// Maps `bytes` of zeroed memory, a whole number of pages; throws std::bad_alloc when the
@@ -121,12 +151,11 @@ class MappedArray {
   }
 
   /// `size` default items; throws std::bad_alloc when memory runs out.
-  explicit MappedArray(size_t size) : size_(size) {
-    if (size == 0) return;
-    data_ = static_cast<T*>(MapPages(Bytes()));
-    if (Bytes() >= kHugePageSize) AdviseHugePages(data_, Bytes());
-    std::uninitialized_fill_n(data_, size_, T{});
-  }
+  explicit MappedArray(size_t size) : MappedArray(size, true) {}
+
+  /// `size` items of all zero bits, as the kernel gives fresh memory: nothing is written, and a
+  /// page costs memory only once it is touched. For a `T` whose zero bits are a value.
+  static MappedArray Zeroed(size_t size) { return MappedArray(size, false); }
 
   bool empty() const { return size_ == 0; }
   size_t size() const { return size_; }
@@ -137,6 +166,14 @@ class MappedArray {
   const T* end() const { return data_ + size_; }
 
  private:
+  MappedArray(size_t size, bool fill) : size_(size) {
+    static_assert(std::is_trivially_copyable_v<T>, "items are made of bytes");
+    if (size == 0) return;
+    data_ = static_cast<T*>(MapPages(Bytes()));
+    if (Bytes() >= kHugePageSize) AdviseHugePages(data_, Bytes());
+    if (fill) std::uninitialized_fill_n(data_, size_, T{});
+  }
+
   size_t Bytes() const { return size_ * sizeof(T); }
   void Free() {
     if (data_ != nullptr) UnmapPages(data_, Bytes());
@@ -157,6 +194,17 @@ class MappedBuffer {
   ~MappedBuffer();
   MappedBuffer(const MappedBuffer&) = delete;
   MappedBuffer& operator=(const MappedBuffer&) = delete;
+  MappedBuffer(MappedBuffer&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  MappedBuffer& operator=(MappedBuffer&& other) noexcept {
+    if (this != &other) {
+      MappedBuffer old(std::move(*this));
+      data_ = std::exchange(other.data_, nullptr);
+      capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+  }
 
   char* data() const { return data_; }
   size_t capacity() const { return capacity_; }

@@ -292,13 +292,15 @@ int32_t Session::SortNets() {
   const std::vector<Net>& nets = design_.nets;
   std::vector<NetSortKey> keys(net_order_.size());
   for (size_t i = 0; i < keys.size(); ++i) {
-    keys[i] = MakeNetSortKey(nets[static_cast<size_t>(net_order_[i])].name, net_order_[i]);
+    keys[i] = MakeNetSortKey(design_.Text(nets[static_cast<size_t>(net_order_[i])].name),
+                             net_order_[i]);
   }
-  std::stable_sort(keys.begin(), keys.end(), [&nets](const NetSortKey& a, const NetSortKey& b) {
+  std::stable_sort(keys.begin(), keys.end(), [this, &nets](const NetSortKey& a,
+                                                           const NetSortKey& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     const Net& first = nets[static_cast<size_t>(a.net)];
     const Net& second = nets[static_cast<size_t>(b.net)];
-    const int order = NaturalCompare(first.name, second.name);
+    const int order = NaturalCompare(design_.Text(first.name), design_.Text(second.name));
     return order != 0 ? order < 0 : first.code < second.code;
   });
   for (size_t i = 0; i < keys.size(); ++i) net_order_[i] = keys[i].net;
@@ -387,14 +389,15 @@ int32_t Session::LoadFieldString(const char* buffer) {
   // as much of its reference as a buffer can hold: another part whose reference is just that
   // cut must not take its place.
   if (part_ != kNone &&
-      parts[static_cast<size_t>(part_)].reference.substr(0, kSymbolBufferText) == reference) {
+      design_.Text(parts[static_cast<size_t>(part_)].reference).substr(0, kSymbolBufferText) ==
+          reference) {
     return 0;
   }
   if (parts_by_reference_.empty() && !parts.empty()) {
     parts_by_reference_.reserve(parts.size());
     // emplace keeps the first part of a reference, as the component list does
     for (size_t i = 0; i < parts.size(); ++i) {
-      parts_by_reference_.emplace(parts[i].reference, static_cast<Id>(i));
+      parts_by_reference_.emplace(design_.Text(parts[i].reference), static_cast<Id>(i));
     }
   }
   const auto found = parts_by_reference_.find(reference);
@@ -412,7 +415,7 @@ std::string_view Session::OtherSymbol(int32_t index) {
       return net ? std::string_view(&net->kind, 1) : std::string_view();
     case QUORBEL_SYMBOL_FOOTPRINT:
       pin_symbols_read_ = true;
-      return part ? part->footprint : std::string_view();
+      return part ? design_.Text(part->footprint) : std::string_view();
     case QUORBEL_SYMBOL_PIN_TYPE:
       pin_symbols_read_ = true;
       return pin && pin->type < std::size(kPinTypeTexts) ? kPinTypeTexts[pin->type]
@@ -422,10 +425,10 @@ std::string_view Session::OtherSymbol(int32_t index) {
       return std::string_view(number_text_, FormatNumber(net->code, number_width_, number_text_));
     case QUORBEL_SYMBOL_TIME_STAMP:
       pin_symbols_read_ = true;
-      return part ? part->timestamp : std::string_view();
+      return part ? design_.Text(part->timestamp) : std::string_view();
     default:
       if (index >= QUORBEL_SYMBOL_TITLE_SOURCE && index <= QUORBEL_SYMBOL_TITLE_COMMENT_4) {
-        return design_.title[static_cast<size_t>(index - QUORBEL_SYMBOL_TITLE_SOURCE)];
+        return design_.Text(design_.title[static_cast<size_t>(index - QUORBEL_SYMBOL_TITLE_SOURCE)]);
       }
       return {};
   }

@@ -142,20 +142,24 @@ inline std::string_view Session::Symbol(int32_t index) {
   if (!open_) return {};
   switch (index) {
     case QUORBEL_SYMBOL_NET_NAME:
-      return net_ != kNone ? design_.nets[static_cast<size_t>(net_)].name : std::string_view();
+      return net_ != kNone ? design_.Text(design_.nets[static_cast<size_t>(net_)].name)
+                           : std::string_view();
     case QUORBEL_SYMBOL_REFERENCE:
       pin_symbols_read_ = true;
-      return part_ != kNone ? design_.parts[static_cast<size_t>(part_)].reference
+      return part_ != kNone ? design_.Text(design_.parts[static_cast<size_t>(part_)].reference)
                             : std::string_view();
     case QUORBEL_SYMBOL_PIN_NUMBER:
       pin_symbols_read_ = true;
-      return pin_ != kNone ? design_.pins[static_cast<size_t>(pin_)].number : std::string_view();
+      return pin_ != kNone ? design_.Number(design_.pins[static_cast<size_t>(pin_)])
+                           : std::string_view();
     case QUORBEL_SYMBOL_PIN_NAME:
       pin_symbols_read_ = true;
-      return pin_ != kNone ? design_.pins[static_cast<size_t>(pin_)].name : std::string_view();
+      return pin_ != kNone ? design_.Text(design_.pins[static_cast<size_t>(pin_)].name)
+                           : std::string_view();
     case QUORBEL_SYMBOL_VALUE:
       pin_symbols_read_ = true;
-      return part_ != kNone ? design_.parts[static_cast<size_t>(part_)].value : std::string_view();
+      return part_ != kNone ? design_.Text(design_.parts[static_cast<size_t>(part_)].value)
+                            : std::string_view();
     default: return OtherSymbol(index);
   }
 }

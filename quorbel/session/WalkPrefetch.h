@@ -18,6 +18,11 @@
 
 namespace quorbel {
 
+/// Asks for the start of a text of `design`.
+[[gnu::always_inline]] inline void FetchText(const Design& design, TextRef text) {
+  __builtin_prefetch(design.texts.View(text).data());
+}
+
 /// How many pins ahead the walks ask for a pin's record, and for what the record leads to.
 inline constexpr size_t kFetchRecordAhead = 4;
 inline constexpr size_t kFetchLinksAhead = 2;
@@ -35,17 +40,17 @@ inline constexpr uint32_t kFetchNodesOfNet = 4;
   }
   if (!texts) return;
   if (node + kFetchLinksAhead < nodes.size()) {
+    // A pin's number nearly always lies in its record, which has arrived by now.
     const Pin& pin = pins[static_cast<size_t>(nodes[node + kFetchLinksAhead])];
-    __builtin_prefetch(pin.number.data());
-    __builtin_prefetch(pin.name.data());
+    FetchText(design, pin.name);
     if (pin.part != kNone) __builtin_prefetch(&design.parts[static_cast<size_t>(pin.part)]);
   }
   if (node + 1 < nodes.size()) {
     const Pin& pin = pins[static_cast<size_t>(nodes[node + 1])];
     if (pin.part != kNone) {
       const Part& part = design.parts[static_cast<size_t>(pin.part)];
-      __builtin_prefetch(part.reference.data());
-      __builtin_prefetch(part.value.data());
+      FetchText(design, part.reference);
+      FetchText(design, part.value);
     }
   }
 }
@@ -59,12 +64,11 @@ inline constexpr uint32_t kFetchNodesOfNet = 4;
   }
   if (entry + kFetchLinksAhead < entries.size()) {
     const Pin& pin = pins[static_cast<size_t>(entries[entry + kFetchLinksAhead])];
-    __builtin_prefetch(pin.number.data());
     if (pin.net != kNone) __builtin_prefetch(&design.nets[static_cast<size_t>(pin.net)]);
   }
   if (entry + 1 < entries.size()) {
     const Pin& pin = pins[static_cast<size_t>(entries[entry + 1])];
-    if (pin.net != kNone) __builtin_prefetch(design.nets[static_cast<size_t>(pin.net)].name.data());
+    if (pin.net != kNone) FetchText(design, design.nets[static_cast<size_t>(pin.net)].name);
   }
 }
 
@@ -74,10 +78,10 @@ inline constexpr uint32_t kFetchNodesOfNet = 4;
   const std::vector<Part>& parts = design.parts;
   if (part + 1 < parts.size()) {
     const Part& next = parts[part + 1];
-    __builtin_prefetch(next.reference.data());
-    __builtin_prefetch(next.value.data());
-    __builtin_prefetch(next.footprint.data());
-    __builtin_prefetch(next.timestamp.data());
+    FetchText(design, next.reference);
+    FetchText(design, next.value);
+    FetchText(design, next.footprint);
+    FetchText(design, next.timestamp);
   }
 }
 
@@ -105,8 +109,7 @@ inline constexpr uint32_t kFetchNodesOfNet = 4;
     const Net& net = nets[static_cast<size_t>(order[index + 1])];
     for (uint32_t k = 0; k < net.node_count && k < kFetchNodesOfNet; ++k) {
       const Pin& pin = design.pins[static_cast<size_t>(design.net_nodes[net.first_node + k])];
-      __builtin_prefetch(pin.number.data());
-      __builtin_prefetch(pin.name.data());
+      FetchText(design, pin.name);
       if (pin.part != kNone) __builtin_prefetch(&design.parts[static_cast<size_t>(pin.part)]);
     }
   }

@@ -1,4 +1,4 @@
-#include "Design.h"
+#include "StringArena.h"
 
 #include <cstring>
 #include <new>
