@@ -131,6 +131,9 @@ Undone Reference(const char*& at, const char* end, std::string& out) {
 // only have been cut off.
 constexpr ptrdiff_t kLongestSequence = 4;
 
+// Held tokens from this size on wait for the held bytes to double before they are scanned again.
+constexpr size_t kGatherFrom = 4096;
+
 // The buffer's final NUL and the bytes the scans may read past it.
 constexpr size_t kAfterData = 1 + xml_scan::kReadPast;
 
@@ -191,15 +194,15 @@ bool FastXmlReader::ParseBuffer(size_t count, bool last) {
   if (declined_) return false;
   if (list_end_ >= 0) return true;  // past the list's end, the rest is another reader's
   const size_t total = held_ + count;
-  char* const begin = buffer_ ? buffer_.get() : Buffer(0);
-  std::memset(begin + total, 0, kAfterData);
   if (!last && total < retry_at_) {
     held_ = total;
     return true;
   }
-  const char* const end = begin + total;
   const char* stop = nullptr;
   try {
+    char* const begin = buffer_ ? buffer_.get() : Buffer(0);
+    std::memset(begin + total, 0, kAfterData);
+    const char* const end = begin + total;
     const char* at = begin;
     if (at_start_) {
       const Step step = Prolog(at, end, last);
@@ -221,13 +224,16 @@ bool FastXmlReader::ParseBuffer(size_t count, bool last) {
     return Decline();
   }
   if (list_end_ >= 0) return true;
+  char* const begin = buffer_.get();
   const size_t used = static_cast<size_t>(stop - begin);
   held_ = total - used;
   if (held_ > 0 && used > 0) std::memmove(begin, stop, held_);
   dropped_ += static_cast<int64_t>(used);
-  // A token that a block ends inside is scanned again only once the bytes held have doubled, so
-  // that a long one costs linear time, not quadratic, however small the blocks.
-  retry_at_ = 2 * held_;
+  // A long token that a block ends inside is scanned again only once the bytes held have
+  // doubled, so that it costs linear time, not quadratic, however small the blocks. A short one
+  // (the blanks before a cut, most often) is scanned with the next bytes, whatever their count,
+  // so that a reader given the document in stretches has read all it can at the end of each.
+  retry_at_ = held_ >= kGatherFrom ? 2 * held_ : 0;
   if (last) {
     held_ = 0;
     if (list_) list_end_ = dropped_;  // the end of the run closes the list

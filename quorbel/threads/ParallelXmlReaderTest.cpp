@@ -137,6 +137,18 @@ TEST(ParallelXmlReaderTest, ReadsTheDesignThatOneReaderReads) {
   std::remove(path.c_str());
 }
 
+// The caller's reader holds the blanks before each cut until the bytes after the piece come; a
+// run of them longer than what lies between two lists must not keep it from reading those.
+TEST(ParallelXmlReaderTest, ReadsAfterLongBlanksBeforeACut) {
+  std::string document(kBoard);
+  const std::string_view list = "<components>";
+  document.insert(document.find(list) + list.size(), std::string(300, ' '));
+  const std::string path = ScratchPath("blanks.xml");
+  WriteFile(path, document);
+  ExpectSameDesignAsOneReader(path, {1, 23});
+  std::remove(path.c_str());
+}
+
 TEST(ParallelXmlReaderTest, ReadsEveryRealXmlNetlistAsOneReaderDoes) {
   if (!std::filesystem::is_directory(KICAD_FIXTURES_DIR)) {
     GTEST_SKIP() << "no netlists at " << KICAD_FIXTURES_DIR;
