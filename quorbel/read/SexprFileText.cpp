@@ -36,7 +36,7 @@ void SexprFileText::Append(std::string_view bytes) {
 
 bool SexprFileText::ReadMore(size_t keep_from) {
   dropped = 0;
-  if (data == nullptr && !Reserve(kReadBlock)) {
+  if (data == nullptr && !Reserve(read_block_)) {
     error = "not enough memory to read the file";
     return false;
   }
@@ -48,12 +48,12 @@ bool SexprFileText::ReadMore(size_t keep_from) {
   }
   // Growing whenever the bytes kept fill half the buffer bounds the bytes moved above by the
   // bytes read.
-  if (Crowded() && !Reserve(std::max(kReadBlock, size))) {
+  if (Crowded() && !Reserve(std::max(read_block_, size))) {
     data[size] = '\0';
     error = "not enough memory to read the file";
     return false;
   }
-  size_t wanted = std::min(room(), kReadBlock);
+  size_t wanted = std::min(room(), read_block_);
   if (at_ >= 0) wanted = static_cast<size_t>(std::min<int64_t>(end_ - at_, wanted));
   ssize_t got = 0;
   if (wanted > 0) {
@@ -81,7 +81,7 @@ bool SexprFileText::ReadMore(size_t keep_from) {
 // Once a long record has been read, the buffer it needed goes back to the system, which the
 // design is about to need. Where the system refuses, the larger buffer stays.
 void SexprFileText::Shrink() {
-  const size_t wanted = std::max(4 * size, 4 * kReadBlock) / kPageSize * kPageSize;
+  const size_t wanted = std::max(4 * size, 4 * read_block_) / kPageSize * kPageSize;
   if (buffer_.capacity() < 4 * wanted) return;
   buffer_.Resize(wanted);
 }

@@ -18,9 +18,10 @@ class SexprFileText final : public SexprInput {
  public:
   /// The text from the file's offset on, read as a stream, so that a pipe serves too.
   explicit SexprFileText(int fd) : fd_(fd) {}
-  /// The bytes [begin, end) of the file, read at their offsets; the file's offset stays as it
-  /// is, so several of these may read one file on several threads.
-  SexprFileText(int fd, int64_t begin, int64_t end) : fd_(fd), at_(begin), end_(end) {}
+  /// The bytes [begin, end) of the file, read at their offsets `read_block` at a time; the
+  /// file's offset stays as it is, so several of these may read one file on several threads.
+  SexprFileText(int fd, int64_t begin, int64_t end, size_t read_block = kReadBlock)
+      : fd_(fd), at_(begin), end_(end), read_block_(read_block) {}
   SexprFileText(const SexprFileText&) = delete;
   SexprFileText& operator=(const SexprFileText&) = delete;
 
@@ -37,16 +38,18 @@ class SexprFileText final : public SexprInput {
   bool ReadMore(size_t keep_from) override;
 
  private:
+  // Large blocks cost few calls; the buffer holds at least two.
   static constexpr size_t kReadBlock = 256 * 1024;
 
   /// Room for the bytes after the text, keeping the final NUL.
   size_t room() const { return buffer_.capacity() - size - 1; }
-  bool Crowded() const { return room() < kReadBlock || size > buffer_.capacity() / 2; }
+  bool Crowded() const { return room() < read_block_ || size > buffer_.capacity() / 2; }
   void Shrink();
 
   const int fd_;
   int64_t at_ = -1;   // where the next block is read from; -1 reads on from the file's offset
   int64_t end_ = -1;  // where reading at offsets stops
+  const size_t read_block_ = kReadBlock;
   MappedBuffer buffer_;
 };
 

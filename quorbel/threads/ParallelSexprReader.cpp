@@ -29,10 +29,10 @@
 // cut and hands the recordings to the builder in file order. A line proves nothing (a quoted
 // atom may hold a line break and what looks like an entry after it), so a cut is only taken as
 // one when the reading of the text before it ends there between two entries of the list it
-// names: each piece checks this of its own end, and the text before the first cut of its end.
-// Since every piece starts where the whole reading stands between two entries of its list, its
-// calls are the whole reading's for those bytes. Anything else sends the caller back to an
-// ordinary reading from the start.
+// names: each piece checks this at its own end, and the caller's reading of the text before the
+// first cut at the first cut. Since every piece then starts where the whole reading stands
+// between two entries of its list, its calls are the whole reading's for those bytes. Anything
+// else sends the caller back to an ordinary reading from the start.
 
 namespace quorbel {
 namespace {
@@ -159,7 +159,7 @@ class SplitReading {
  private:
   // Scratch space of a thread that reads pieces, kept from piece to piece with its memory mapped.
   struct Buffers {
-    explicit Buffers(int fd) : text(fd, 0, 0) {}
+    explicit Buffers(int fd) : text(fd, 0, 0, kReadBlock) {}
     std::string scratch;  // for finding cuts
     SexprFileText text;   // the piece at hand
   };
