@@ -46,7 +46,7 @@ int32_t GetStandardSymbol(int32_t index) { return Current().GetStandardSymbol(in
 int32_t WriteSymbol(int32_t stream, int32_t index) { return Current().WriteSymbol(stream, index); }
 int32_t CLen(const char* buffer) { return Session::CLen(Text(buffer)); }
 int32_t PadSpaces(char* buffer, int32_t width) {
-  return buffer != nullptr ? Session::PadSpaces(buffer, width) : 0;
+  return buffer != nullptr ? Current().PadSpaces(buffer, width) : 0;
 }
 int32_t GetSymbolChar(int32_t position, const char* buffer) {
   return Session::GetSymbolChar(position, Text(buffer));

@@ -123,7 +123,7 @@ void RunOperations(FuzzedDataProvider& input, quorbel::Session& session,
       case 13: {
         const int32_t width = input.ConsumeBool() ? input.ConsumeIntegralInRange<int32_t>(-1, 300)
                                                   : input.ConsumeIntegral<int32_t>();
-        const int32_t length = quorbel::Session::PadSpaces(buffer.text, width);
+        const int32_t length = session.PadSpaces(buffer.text, width);
         CheckBuffer(buffer, length, "PadSpaces");
         if (length != (width < 0 ? 0 : width > 255 ? 255 : width)) Broken("PadSpaces width");
         break;

@@ -98,7 +98,7 @@ int32_t CLen(const char* buffer) { return quorbel::Session::CLen(Text(buffer)); 
 
 int32_t PadSpaces(char* buffer, int32_t width) {
   if (buffer == nullptr) return 0;
-  return quorbel::Session::PadSpaces(buffer, width);
+  return Guarded(0, [&](quorbel::Session& s) { return s.PadSpaces(buffer, width); });
 }
 
 int32_t GetSymbolChar(int32_t position, const char* buffer) {

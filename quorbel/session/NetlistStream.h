@@ -55,6 +55,38 @@ class NetlistStream {
     }
   }
 
+  /// Writes `text` when it is `length` characters long (at most kShortText), which the copy
+  /// proves on the way: none of the bytes copied is a NUL, and the one after them is. False,
+  /// with nothing written, where that is not so, where a byte of it might lie on a page that
+  /// is not there, or where the block has no room.
+  bool WriteIfLength(const char* text, size_t length) {
+    if (length > kShortText || length > kBlockSize - used_ || !WithinOnePage(text, length + 1)) {
+      return false;
+    }
+    if (!CopyShortTextWithoutNul(block_ + used_, text, length)) return false;
+    // Read only once none came before it, so a character of the text or its NUL.
+    if (text[length] != '\0') return false;
+    used_ += length;
+    return true;
+  }
+
+  /// Writes `text` when it has at most kShortText characters, copying it up to its NUL in one
+  /// pass, which reads what strlen would and no more. False, with nothing written, for a
+  /// longer text or where the block has no room for one.
+  bool WriteShortText(const char* text) {
+    if (kBlockSize - used_ <= kShortText) return false;
+    char* out = block_ + used_;
+    for (size_t n = 0; n <= kShortText; ++n) {
+      const char c = text[n];
+      if (c == '\0') {
+        used_ += n;
+        return true;
+      }
+      out[n] = c;
+    }
+    return false;
+  }
+
   /// `hook` runs before each block is written to a device or a pipe, where the session log
   /// may go too (/dev/stdout with standard error on the same pipe): the log's lines then go
   /// out first, and keep their order with the netlist's.

@@ -51,7 +51,7 @@ class Session {
   int32_t WriteSymbol(int32_t stream, int32_t index);
 
   static int32_t CLen(const char* buffer);
-  static int32_t PadSpaces(char* buffer, int32_t width);
+  int32_t PadSpaces(char* buffer, int32_t width);
   static int32_t GetSymbolChar(int32_t position, const char* buffer);
 
   int32_t SetCharSet(const char* text);
@@ -133,6 +133,11 @@ class Session {
   int number_width_ = 1;
   std::array<std::optional<std::string>, 8> pin_map_{};
   char number_text_[32] = {};  ///< symbol 10 at the current width
+  /// The symbol buffer PadSpaces fitted last and the length it left there: a row pads each
+  /// column and writes it next, and measuring it again there was most of the fifth of the walk
+  /// that went to measuring texts. Null once a write found another text there.
+  const char* fitted_ = nullptr;
+  size_t fitted_length_ = 0;
 };
 
 // The operations each row of a netlist calls many times are defined here, so that the C layer
@@ -198,6 +203,17 @@ inline int32_t Session::WriteSymbol(int32_t stream, int32_t index) {
 }
 
 inline int32_t Session::WriteString(int32_t stream, const char* text) {
+  if (stream != 1 || !open_) return Write(stream, text) ? 0 : 1;
+  // The column PadSpaces just fitted is copied as long as PadSpaces left it, and the copy
+  // proves that length on the way: the caller may have changed the buffer since. It reads no
+  // more than the symbol buffer holds.
+  if (text == fitted_) {
+    if (output_.WriteIfLength(text, fitted_length_)) return output_.failed() ? 1 : 0;
+    fitted_ = nullptr;
+  }
+  // Any other text is copied up to its NUL in one pass, not measured first and copied after:
+  // a buffer the program has just filled is slow to read back, and is read once so.
+  if (output_.WriteShortText(text)) return output_.failed() ? 1 : 0;
   return Write(stream, text) ? 0 : 1;
 }
 
@@ -216,6 +232,9 @@ inline int32_t Session::PadSpaces(char* buffer, int32_t width) {
   const size_t length = strnlen(buffer, wanted);
   FillSpaces(buffer + length, wanted - length);
   buffer[wanted] = '\0';
+  // The text is exactly `wanted` long now, and a row writes it next.
+  fitted_ = wanted <= kShortText ? buffer : nullptr;
+  fitted_length_ = wanted;
   return static_cast<int32_t>(wanted);
 }
 

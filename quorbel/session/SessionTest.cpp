@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -155,6 +156,7 @@ class SessionTest : public ::testing::Test {
 };
 
 TEST(BufferTextTest, NeverReadsOrWritesPast255Characters) {
+  Session session(-1);
   const std::string a255(255, 'a'), a256(256, 'a'), a1000(1000, 'a');
   // Buffers longer than any text, so an overrun would show as a wrong result, not a crash.
   auto buffer = [](const std::string& text) {
@@ -183,7 +185,7 @@ TEST(BufferTextTest, NeverReadsOrWritesPast255Characters) {
     SCOPED_TRACE("PadSpaces of " + std::to_string(c.text.size()) + " to " +
                  std::to_string(c.width));
     std::vector<char> b = buffer(c.text);
-    EXPECT_EQ(static_cast<int32_t>(c.expected.size()), Session::PadSpaces(b.data(), c.width));
+    EXPECT_EQ(static_cast<int32_t>(c.expected.size()), session.PadSpaces(b.data(), c.width));
     EXPECT_EQ(c.expected, std::string(b.data()));
   }
 
@@ -414,6 +416,63 @@ TEST_F(SessionTest, WritesGoToTheirStreams) {
             ReadFile(Path("out.txt")));
   EXPECT_EQ("to the log 2026-01-02\n", Console());
   EXPECT_EQ("to the log 2026-01-02\n", ReadFile(Path("run.log")));
+}
+
+// WriteString writes the text the buffer holds when it is called, whatever PadSpaces left
+// there before: the length PadSpaces gave a column is only tried, and a caller that changed the
+// buffer since gets what strlen would find.
+TEST_F(SessionTest, WriteStringWritesTheBufferAsItIsNow) {
+  struct Case {
+    const char* why;
+    int32_t width;                       // PadSpaces
+    std::function<void(char*)> change;   // what the caller does to the buffer after it
+    std::string expected;                // what WriteString writes of "abcde" fitted to width
+  };
+  const Case cases[] = {
+      {"nothing", 9, [](char*) {}, "abcde    "},
+      {"cut short", 9, [](char* b) { b[2] = '\0'; }, "ab"},
+      {"emptied", 9, [](char* b) { b[0] = '\0'; }, ""},
+      {"made longer", 9, [](char* b) { std::strcpy(b, "abcdefghijkl"); }, "abcdefghijkl"},
+      {"another text of the same length", 9, [](char* b) { std::strcpy(b, "123456789"); },
+       "123456789"},
+      {"one of each length up to a block's short texts", 32, [](char* b) { b[31] = '\0'; },
+       "abcde" + std::string(26, ' ')},
+      {"wider than a short text", 40, [](char*) {}, "abcde" + std::string(35, ' ')},
+      {"a long text", 3, [](char* b) { std::memset(b, 'x', 200); b[200] = '\0'; },
+       std::string(200, 'x')},
+  };
+  ASSERT_EQ(0, Open(kWalkDesign, Path("out.txt")));
+  std::string expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    char buffer[256] = "abcde";
+    s().PadSpaces(buffer, c.width);
+    c.change(buffer);
+    EXPECT_EQ(0, s().WriteString(1, buffer));
+    expected += c.expected + "|";
+    s().WriteString(1, "|");
+  }
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  EXPECT_EQ(expected, ReadFile(Path("out.txt")));
+}
+
+// A caller that frees a fitted buffer and hands over a text at its address that ends right
+// before memory it may not read: the length that was tried must not be read past the page.
+TEST_F(SessionTest, WriteStringReadsNoPageTheTextDoesNotReach) {
+  const long page = sysconf(_SC_PAGESIZE);
+  char* pages = static_cast<char*>(
+      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(MAP_FAILED, pages);
+  char* buffer = pages + page - 4;  // a symbol buffer across the two pages
+  ASSERT_EQ(0, Open(kWalkDesign, Path("out.txt")));
+  std::strcpy(buffer, "ab");
+  s().PadSpaces(buffer, 20);
+  ASSERT_EQ(0, mprotect(pages + page, page, PROT_NONE));  // the buffer's end is gone
+  std::strcpy(buffer, "ab");
+  EXPECT_EQ(0, s().WriteString(1, buffer));
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  EXPECT_EQ("ab", ReadFile(Path("out.txt")));
+  munmap(pages, 2 * page);
 }
 
 TEST_F(SessionTest, DesignWarningsGoToTheLogAndTheSessionOpens) {

@@ -70,6 +70,62 @@ inline void FillSpaces(char* out, size_t count) {
   }
 }
 
+/// The bytes of `word` that are NUL, each marked by its top bit (a mark above a NUL may be
+/// false, which is no matter where only whether there is one is asked).
+template <typename Word>
+constexpr Word NulBytes(Word word) {
+  constexpr Word kOnes = static_cast<Word>(~Word{0}) / 0xFF;
+  return static_cast<Word>((word - kOnes) & ~word & (kOnes << 7));
+}
+
+/// CopyShortText that also tells whether none of the `size` bytes copied is a NUL, from the
+/// very words it moves, so that a text whose length is known only as a likely one is proved
+/// at the cost of the copy. Reads and writes those bytes and no others.
+inline bool CopyShortTextWithoutNul(char* out, const char* in, size_t size) {
+  if (size >= 16) {
+    uint64_t word[4];
+    std::memcpy(&word[0], in, 8);
+    std::memcpy(&word[1], in + 8, 8);
+    std::memcpy(&word[2], in + size - 16, 8);
+    std::memcpy(&word[3], in + size - 8, 8);
+    std::memcpy(out, &word[0], 8);
+    std::memcpy(out + 8, &word[1], 8);
+    std::memcpy(out + size - 16, &word[2], 8);
+    std::memcpy(out + size - 8, &word[3], 8);
+    return (NulBytes(word[0]) | NulBytes(word[1]) | NulBytes(word[2]) | NulBytes(word[3])) == 0;
+  }
+  if (size >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, in, 8);
+    std::memcpy(&tail, in + size - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + size - 8, &tail, 8);
+    return (NulBytes(head) | NulBytes(tail)) == 0;
+  }
+  if (size >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, in, 4);
+    std::memcpy(&tail, in + size - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + size - 4, &tail, 4);
+    return (NulBytes(head) | NulBytes(tail)) == 0;
+  }
+  if (size > 0) {
+    out[0] = in[0];
+    out[size / 2] = in[size / 2];
+    out[size - 1] = in[size - 1];
+    return in[0] != '\0' && in[size / 2] != '\0' && in[size - 1] != '\0';
+  }
+  return true;
+}
+
+/// Whether the `size` bytes at `text` lie in one page of memory: if the first is readable, so
+/// are all of them, whatever the text's owner did with the memory around it.
+inline bool WithinOnePage(const char* text, size_t size) {
+  constexpr uintptr_t kPage = 4096;  // the smallest page of the machines this runs on
+  return (reinterpret_cast<uintptr_t>(text) & (kPage - 1)) + size <= kPage;
+}
+
 /// `value` with at least `width` digits (taken between 1 and 10), leading zeros after any minus
 /// sign; writes no NUL. The number of characters written into `out`, which holds 32.
 size_t FormatNumber(int64_t value, int width, char* out);

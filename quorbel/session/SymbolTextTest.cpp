@@ -58,5 +58,22 @@ TEST(SymbolTextTest, ShortCopiesAndPaddingTouchExactlyTheirBytes) {
   }
 }
 
+// The copy that proves a length: for every size and a NUL at every place in it, or none, it
+// says whether there was one, and copies exactly the bytes that CopyShortText copies.
+TEST(SymbolTextTest, TheCopyThatProvesALengthFindsEveryNul) {
+  constexpr size_t kGuard = 16;
+  for (size_t size = 0; size <= kShortText; ++size) {
+    for (size_t nul = 0; nul <= size; ++nul) {  // `size`: no NUL among the bytes copied
+      SCOPED_TRACE("copy of " + std::to_string(size) + ", NUL at " + std::to_string(nul));
+      std::string source;
+      for (size_t k = 0; k < size; ++k) source += static_cast<char>('A' + k);
+      if (nul < size) source[nul] = '\0';
+      std::string out(size + 2 * kGuard, '#');
+      EXPECT_EQ(nul == size, CopyShortTextWithoutNul(out.data() + kGuard, source.data(), size));
+      EXPECT_EQ(std::string(kGuard, '#') + source + std::string(kGuard, '#'), out);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorbel
