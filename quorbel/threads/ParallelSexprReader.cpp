@@ -1,22 +1,17 @@
 #include "ParallelSexprReader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-#include "Cores.h"
 #include "DesignRecording.h"
+#include "PieceWork.h"
 #include "SexprFileText.h"
 #include "SexprReader.h"
 
@@ -42,19 +37,6 @@ constexpr size_t kReadBlock = 64 * 1024;
 // starts a cut depends on these bytes alone, never on where a block of the search ends, so that
 // the piece that ends at a cut and the piece that starts there find the same cut.
 constexpr size_t kCutRoom = 64;
-
-// Reads `count` bytes at `offset`; false when the file ends first or reading fails.
-bool ReadAt(int fd, int64_t offset, char* into, size_t count) {
-  while (count > 0) {
-    const ssize_t got = ::pread(fd, into, count, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    into += got;
-    count -= static_cast<size_t>(got);
-    offset += got;
-  }
-  return true;
-}
 
 struct Cut {
   int64_t offset = 0;  // of the parenthesis; the file's size where there is none
@@ -97,7 +79,7 @@ bool FindCut(int fd, int64_t from, int64_t to, int64_t size, Cut& cut, std::stri
   for (int64_t at = from; at < to; at += kReadBlock) {
     const size_t scan_to = static_cast<size_t>(std::min<int64_t>(to - at, kReadBlock));
     const size_t count = static_cast<size_t>(std::min<int64_t>(size - at, scan_to + kCutRoom));
-    if (!ReadAt(fd, at, block.data(), count)) return false;
+    if (!ReadFileAt(fd, at, block.data(), count)) return false;
     const std::string_view bytes(block.data(), count);
     for (size_t k = bytes.find('\n'); k < scan_to; k = bytes.find('\n', k + 1)) {
       size_t open = 0;
@@ -112,48 +94,29 @@ bool FindCut(int fd, int64_t from, int64_t to, int64_t size, Cut& cut, std::stri
   return true;
 }
 
-// One stretch of the file, [begin, end) of which is a run of entries read on a worker thread,
-// with whatever lies between the lists up to the next cut, or up to the file's end.
+// What the reading of one stretch of the file found: [begin, end) is a run of entries, with
+// whatever lies between the lists up to the next cut, or up to the file's end.
 struct Piece {
   int64_t begin = 0;  // a cut, or the file's size where no cut's line break lies in the stretch
   int64_t end = 0;    // the next cut, or the file's size
   std::unique_ptr<DesignRecording> calls;
-  bool ok = false;
-  bool done = false;
 };
 
 class SplitReading {
  public:
-  SplitReading(int fd, size_t size, const ParallelSexprOptions& options)
-      : fd_(fd), size_(static_cast<int64_t>(size)) {
-    const unsigned cores = UsableCores();
-    threads_ = options.threads != 0 ? options.threads : std::min(cores - 1, 16U);
-    piece_bytes_ = options.piece_bytes;
-    if (piece_bytes_ == 0) {
-      // Sixteen pieces a thread share the work out evenly, and pieces of at most a megabyte
-      // keep what waits in memory small; no piece so small that finding its cuts costs much
-      // next to reading it.
-      piece_bytes_ = std::clamp<size_t>(size / (std::max(threads_, 1U) * 16), 256 * 1024,
-                                        1024 * 1024);
-    }
-    pieces_ = std::vector<Piece>((size + piece_bytes_ - 1) / piece_bytes_);
-    // Pieces read ahead of the caller wait with their recordings: a bound on them bounds memory.
-    window_ = size_t{threads_} + 2;
-  }
+  SplitReading(int fd, size_t size, const SplitOptions& options)
+      : fd_(fd), size_(static_cast<int64_t>(size)), work_(size, options),
+        pieces_(work_.pieces()), buffers_(work_.threads() + 1) {}
 
   bool Run(DesignBuilder& builder) {
-    if (threads_ == 0) return false;
-    std::vector<std::thread> workers;
-    bool ok = false;
-    try {
-      for (unsigned k = 0; k < threads_; ++k) workers.emplace_back([this] { Work(); });
-      ok = ReadInOrder(builder);
-    } catch (const std::exception&) {
-      ok = false;  // out of memory or out of threads: the ordinary reading will tell
-    }
-    Stop();
-    for (std::thread& worker : workers) worker.join();
-    return ok;
+    return work_.Run([this](size_t k, unsigned thread) { return ReadPiece(k, BuffersOf(thread)); },
+                     [this, &builder] {
+                       // Sized only now that the workers run: the faulting in that sizing starts
+                       // holds the address space's lock in each step, which a thread's stack
+                       // needs to be mapped.
+                       builder.ExpectFileSize(static_cast<size_t>(size_));
+                       return ReadInOrder(builder);
+                     });
   }
 
  private:
@@ -164,65 +127,17 @@ class SplitReading {
     SexprFileText text;   // the piece at hand
   };
 
-  void Work() {
-    Buffers buffers(fd_);
-    for (;;) {
-      std::optional<size_t> k;
-      {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [this] {
-          return stopping_ || next_ == pieces_.size() || next_ < replayed_ + window_;
-        });
-        k = TakeLocked();
-      }
-      if (!k) return;
-      ReadAndPublish(*k, buffers);
-    }
+  // Each thread makes its own on first use and alone reaches it.
+  Buffers& BuffersOf(unsigned thread) {
+    std::unique_ptr<Buffers>& buffers = buffers_[thread];
+    if (buffers == nullptr) buffers = std::make_unique<Buffers>(fd_);
+    return *buffers;
   }
 
-  // The next piece to read, where one may be taken now; the caller holds the mutex.
-  std::optional<size_t> TakeLocked() {
-    if (stopping_ || next_ == pieces_.size() || next_ >= replayed_ + window_) return {};
-    return next_++;
-  }
-
-  void ReadAndPublish(size_t k, Buffers& buffers) {
+  bool ReadPiece(size_t k, Buffers& buffers) {
     Piece& piece = pieces_[k];
-    bool ok = false;
-    try {
-      ok = ReadPiece(k, piece, buffers);
-    } catch (const std::exception&) {
-      ok = false;
-    }
-    {
-      std::lock_guard lock(mutex_);
-      piece.ok = ok;
-      piece.done = true;
-    }
-    ready_.notify_all();
-  }
-
-  // Waits for piece `k`, reading the pieces that no worker has taken yet meanwhile: where there
-  // are few cores, the workers parse more slowly than the builder takes the pieces in.
-  void AwaitPiece(size_t k, Buffers& buffers) {
-    for (;;) {
-      std::optional<size_t> taken;
-      {
-        std::unique_lock lock(mutex_);
-        if (pieces_[k].done) return;
-        taken = TakeLocked();
-        if (!taken) {
-          ready_.wait(lock, [this, k] { return pieces_[k].done; });
-          return;
-        }
-      }
-      ReadAndPublish(*taken, buffers);
-    }
-  }
-
-  bool ReadPiece(size_t k, Piece& piece, Buffers& buffers) {
-    const int64_t from = static_cast<int64_t>(k * piece_bytes_);
-    const int64_t to = std::min(size_, from + static_cast<int64_t>(piece_bytes_));
+    const int64_t from = static_cast<int64_t>(k * work_.piece_bytes());
+    const int64_t to = std::min(size_, from + static_cast<int64_t>(work_.piece_bytes()));
     Cut first, next;
     if (!FindCut(fd_, from, to, size_, first, buffers.scratch)) return false;
     if (first.offset == size_) {
@@ -231,7 +146,7 @@ class SplitReading {
       return true;
     }
     if (!FindCut(fd_, to, size_, size_, next, buffers.scratch)) return false;
-    piece.calls = TakeRecording();
+    piece.calls = work_.TakeRecording();
     if (!ReadStretch(buffers.text, first.offset, next, first.list, *piece.calls)) return false;
     piece.begin = first.offset;
     piece.end = next.offset;
@@ -254,77 +169,39 @@ class SplitReading {
   // Reads the text before the first cut on this thread, then hands each piece's calls to the
   // builder in file order.
   bool ReadInOrder(DesignBuilder& builder) {
-    Buffers buffers(fd_);
+    Buffers& buffers = BuffersOf(0);
     Cut first;
     if (!FindCut(fd_, 0, size_, size_, first, buffers.scratch)) return false;
     if (!ReadStretch(buffers.text, 0, first, std::nullopt, builder)) return false;
     int64_t at = first.offset;
     for (size_t k = 0; k < pieces_.size(); ++k) {
       Piece& piece = pieces_[k];
-      AwaitPiece(k, buffers);
-      if (!piece.ok) return false;
+      if (!work_.Await(k)) return false;
       if (piece.begin < piece.end) {
         // Each piece ends where the next one that holds a cut begins.
         if (piece.begin != at) return false;
         piece.calls->ReplayInto(builder);
         at = piece.end;
       }
-      {
-        std::lock_guard lock(mutex_);
-        if (piece.calls != nullptr) spare_.push_back(std::move(piece.calls));
-        ++replayed_;
-      }
-      room_.notify_all();
+      work_.GiveBack(std::move(piece.calls));
+      work_.Handed(k);
     }
     return at == size_;
   }
 
-  // A recording to fill: a replayed one, emptied, or a new one. Taking the replayed ones again
-  // keeps their memory mapped from piece to piece.
-  std::unique_ptr<DesignRecording> TakeRecording() {
-    {
-      std::lock_guard lock(mutex_);
-      if (!spare_.empty()) {
-        std::unique_ptr<DesignRecording> calls = std::move(spare_.back());
-        spare_.pop_back();
-        calls->Clear();
-        return calls;
-      }
-    }
-    return std::make_unique<DesignRecording>();
-  }
-
-  void Stop() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    room_.notify_all();
-  }
-
   const int fd_;
   const int64_t size_;
-  unsigned threads_ = 0;
-  size_t piece_bytes_ = 0;
-  size_t window_ = 0;
+  PieceWork work_;
   std::vector<Piece> pieces_;
-
-  std::mutex mutex_;
-  std::condition_variable room_;   // a worker may take another piece
-  std::condition_variable ready_;  // a piece is done
-  size_t next_ = 0;                // the next piece for a worker to take
-  size_t replayed_ = 0;            // pieces handed to the builder
-  bool stopping_ = false;
-  std::vector<std::unique_ptr<DesignRecording>> spare_;  // replayed recordings
+  std::vector<std::unique_ptr<Buffers>> buffers_;  // by thread
 };
 
 }  // namespace
 
 bool ReadSexprInParallel(int fd, size_t size, DesignBuilder& builder,
-                         const ParallelSexprOptions& options) {
+                         const SplitOptions& options) {
   try {
     DesignBuilder read;
-    read.ExpectFileSize(size);
     SplitReading reading(fd, size, options);
     if (!reading.Run(read)) return false;
     builder = std::move(read);

@@ -1,17 +1,11 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 #include "DesignBuilder.h"
+#include "PieceWork.h"
 
 namespace quorbel {
-
-/// How a large S-expression netlist is shared out among threads.
-struct ParallelSexprOptions {
-  size_t piece_bytes = 0;  ///< bytes of the file each thread takes at a time; 0 chooses
-  unsigned threads = 0;    ///< reading threads besides the caller's; 0 chooses
-};
 
 /// Reads the S-expression netlist in the open file `fd`, `size` bytes long, in pieces cut between
 /// the entries of its component, library part and net lists, on several threads, handing
@@ -21,6 +15,6 @@ struct ParallelSexprOptions {
 /// list it names; `builder` is then left as it was, for a reading from the start that finds and
 /// reports what is wrong.
 bool ReadSexprInParallel(int fd, size_t size, DesignBuilder& builder,
-                         const ParallelSexprOptions& options = {});
+                         const SplitOptions& options = {});
 
 }  // namespace quorbel

@@ -248,7 +248,7 @@ struct ReadOutcome {
 };
 
 // The split reading of `text`, from a file in memory.
-ReadOutcome ReadInParallel(std::string_view text, const ParallelSexprOptions& options) {
+ReadOutcome ReadInParallel(std::string_view text, const SplitOptions& options) {
   const int fd = ::memfd_create("split.net", MFD_CLOEXEC);
   EXPECT_GE(fd, 0);
   EXPECT_EQ(static_cast<ssize_t>(text.size()), ::pwrite(fd, text.data(), text.size(), 0));

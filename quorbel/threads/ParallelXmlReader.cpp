@@ -1,22 +1,16 @@
 #include "ParallelXmlReader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
-#include "Cores.h"
 #include "DesignRecording.h"
 #include "FastXmlReader.h"
 #include "NaturalOrder.h"
+#include "PieceWork.h"
 #include "XmlReader.h"
 
 // Even the fast path reads one document on one thread at only some 500 MB/s, expat at under
@@ -36,19 +30,6 @@ namespace quorbel {
 namespace {
 
 constexpr size_t kReadBlock = 64 * 1024;
-
-// Reads `count` bytes at `offset`; false when the file ends first or reading fails.
-bool ReadAt(int fd, int64_t offset, char* into, size_t count) {
-  while (count > 0) {
-    const ssize_t got = ::pread(fd, into, count, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    into += got;
-    count -= static_cast<size_t>(got);
-    offset += got;
-  }
-  return true;
-}
 
 // The list whose entry a start tag at `tag` opens ("<comp", "<libpart" or "<net" and a
 // delimiter), if it is one; `tag` holds at least the 9 bytes the longest needs, or the rest.
@@ -85,7 +66,7 @@ bool FindCut(int fd, int64_t from, int64_t to, int64_t size, Cut& cut, std::stri
   block.resize(kReadBlock + kTagRoom);
   for (int64_t at = from; at < to; at += kReadBlock) {
     const size_t count = static_cast<size_t>(std::min<int64_t>(size - at, block.size()));
-    if (!ReadAt(fd, at, block.data(), count)) return false;
+    if (!ReadFileAt(fd, at, block.data(), count)) return false;
     const std::string_view bytes(block.data(), count);
     const size_t scan_to = static_cast<size_t>(std::min<int64_t>(
         {static_cast<int64_t>(count), static_cast<int64_t>(kReadBlock), to - at}));
@@ -101,48 +82,29 @@ bool FindCut(int fd, int64_t from, int64_t to, int64_t size, Cut& cut, std::stri
   return true;
 }
 
-// One stretch of the file, [begin, end) of which is a run of entries read on a worker thread.
+// What the reading of one stretch of the file found: [begin, end) is a run of entries.
 struct Piece {
   int64_t begin = 0;  // a cut
   int64_t end = 0;    // the next cut, or the list's end tag where the run holds it
   XmlList list = XmlList::kNets;
   std::unique_ptr<DesignRecording> calls;
-  bool ok = false;
-  bool done = false;
 };
 
 class SplitReading {
  public:
-  SplitReading(int fd, size_t size, const std::string& file, const ParallelXmlOptions& options)
-      : fd_(fd), size_(static_cast<int64_t>(size)), file_(file) {
-    const unsigned cores = UsableCores();
-    threads_ = options.threads != 0 ? options.threads : std::min(cores - 1, 16U);
-    piece_bytes_ = options.piece_bytes;
-    if (piece_bytes_ == 0) {
-      // Sixteen pieces a thread share the work out evenly, and pieces of at most a megabyte
-      // keep what waits in memory small; no piece so small that finding its cuts costs much
-      // next to reading it.
-      piece_bytes_ = std::clamp<size_t>(size / (std::max(threads_, 1U) * 16), 256 * 1024,
-                                        1024 * 1024);
-    }
-    pieces_ = std::vector<Piece>((size + piece_bytes_ - 1) / piece_bytes_);
-    // Pieces read ahead of the caller wait with their recordings: a bound on them bounds memory.
-    window_ = size_t{threads_} + 2;
-  }
+  SplitReading(int fd, size_t size, const std::string& file, const SplitOptions& options)
+      : fd_(fd), size_(static_cast<int64_t>(size)), file_(file), work_(size, options),
+        pieces_(work_.pieces()), buffers_(work_.threads() + 1) {}
 
   bool Run(DesignBuilder& builder) {
-    if (threads_ == 0) return false;
-    std::vector<std::thread> workers;
-    bool ok = false;
-    try {
-      for (unsigned k = 0; k < threads_; ++k) workers.emplace_back([this] { Work(); });
-      ok = ReadRest(builder);
-    } catch (const std::exception&) {
-      ok = false;  // out of memory or out of threads: the ordinary reading will tell
-    }
-    Stop();
-    for (std::thread& worker : workers) worker.join();
-    return ok;
+    return work_.Run([this](size_t k, unsigned thread) { return ReadPiece(k, buffers_[thread]); },
+                     [this, &builder] {
+                       // Sized only now that the workers run: the faulting in that sizing starts
+                       // holds the address space's lock in each step, which a thread's stack
+                       // needs to be mapped.
+                       builder.ExpectFileSize(static_cast<size_t>(size_));
+                       return ReadRest(builder);
+                     });
   }
 
  private:
@@ -152,65 +114,10 @@ class SplitReading {
     std::string scratch;  // for finding cuts
   };
 
-  void Work() {
-    Buffers buffers;
-    for (;;) {
-      std::optional<size_t> k;
-      {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [this] {
-          return stopping_ || next_ == pieces_.size() || next_ < replayed_ + window_;
-        });
-        k = TakeLocked();
-      }
-      if (!k) return;
-      ReadAndPublish(*k, buffers);
-    }
-  }
-
-  // The next piece to read, where one may be taken now; the caller holds the mutex.
-  std::optional<size_t> TakeLocked() {
-    if (stopping_ || next_ == pieces_.size() || next_ >= replayed_ + window_) return {};
-    return next_++;
-  }
-
-  void ReadAndPublish(size_t k, Buffers& buffers) {
+  bool ReadPiece(size_t k, Buffers& buffers) {
     Piece& piece = pieces_[k];
-    bool ok = false;
-    try {
-      ok = ReadPiece(k, piece, buffers);
-    } catch (const std::exception&) {
-      ok = false;
-    }
-    {
-      std::lock_guard lock(mutex_);
-      piece.ok = ok;
-      piece.done = true;
-    }
-    ready_.notify_all();
-  }
-
-  // Waits for piece `k`, reading the pieces that no worker has taken yet meanwhile: where there
-  // are few cores, the workers parse more slowly than the builder takes the pieces in.
-  void AwaitPiece(size_t k, Buffers& buffers) {
-    for (;;) {
-      std::optional<size_t> taken;
-      {
-        std::unique_lock lock(mutex_);
-        if (pieces_[k].done) return;
-        taken = TakeLocked();
-        if (!taken) {
-          ready_.wait(lock, [this, k] { return pieces_[k].done; });
-          return;
-        }
-      }
-      ReadAndPublish(*taken, buffers);
-    }
-  }
-
-  bool ReadPiece(size_t k, Piece& piece, Buffers& buffers) {
-    const int64_t from = static_cast<int64_t>(k * piece_bytes_);
-    const int64_t to = std::min(size_, from + static_cast<int64_t>(piece_bytes_));
+    const int64_t from = static_cast<int64_t>(k * work_.piece_bytes());
+    const int64_t to = std::min(size_, from + static_cast<int64_t>(work_.piece_bytes()));
     Cut first, next;
     if (!FindCut(fd_, from, to, size_, first, buffers.scratch)) return false;
     if (first.offset >= to) {
@@ -223,7 +130,7 @@ class SplitReading {
     // The run goes to the reader a block at a time: an entry may be far longer than a piece.
     // The fast path reads it where it can; where it declines, expat reads the run afresh and
     // decides, as it would have alone.
-    piece.calls = std::make_unique<DesignRecording>();
+    piece.calls = work_.TakeRecording();
     int64_t list_end = -1;
     if (!ReadRunFast(first, next.offset, *piece.calls, list_end)) {
       piece.calls->Clear();
@@ -241,7 +148,7 @@ class SplitReading {
     FastXmlReader reader(calls, first.list);
     for (int64_t at = first.offset; at < to && reader.list_end() < 0;) {
       const size_t count = static_cast<size_t>(std::min<int64_t>(to - at, kReadBlock));
-      if (!ReadAt(fd_, at, reader.Buffer(count), count)) return false;
+      if (!ReadFileAt(fd_, at, reader.Buffer(count), count)) return false;
       at += static_cast<int64_t>(count);
       if (!reader.ParseBuffer(count, false)) return false;
     }
@@ -257,7 +164,7 @@ class SplitReading {
     std::string& block = buffers.bytes;
     for (int64_t at = first.offset; at < to && reader.list_end() < 0;) {
       block.resize(static_cast<size_t>(std::min<int64_t>(to - at, kReadBlock)));
-      if (!ReadAt(fd_, at, block.data(), block.size())) return false;
+      if (!ReadFileAt(fd_, at, block.data(), block.size())) return false;
       at += static_cast<int64_t>(block.size());
       if (!reader.Parse(block, false)) return false;
     }
@@ -270,24 +177,18 @@ class SplitReading {
   // builder at its place. The fast path reads it: where it declines, the reading gives up.
   bool ReadRest(DesignBuilder& builder) {
     FastXmlReader reader(builder);
-    Buffers buffers;
     int64_t at = 0;
     for (size_t k = 0; k < pieces_.size(); ++k) {
       Piece& piece = pieces_[k];
-      AwaitPiece(k, buffers);
-      if (!piece.ok) return false;
+      if (!work_.Await(k)) return false;
       if (piece.begin < piece.end) {
         if (piece.begin < at || !ReadRange(reader, at, piece.begin, false)) return false;
         if (reader.open_list() != piece.list) return false;
         piece.calls->ReplayInto(builder);
         at = piece.end;
       }
-      piece.calls.reset();
-      {
-        std::lock_guard lock(mutex_);
-        ++replayed_;
-      }
-      room_.notify_all();
+      work_.GiveBack(std::move(piece.calls));
+      work_.Handed(k);
     }
     return ReadRange(reader, at, size_, true);
   }
@@ -296,35 +197,19 @@ class SplitReading {
   bool ReadRange(FastXmlReader& reader, int64_t from, int64_t to, bool last) {
     while (from < to) {
       const size_t count = static_cast<size_t>(std::min<int64_t>(to - from, kReadBlock));
-      if (!ReadAt(fd_, from, reader.Buffer(count), count)) return false;
+      if (!ReadFileAt(fd_, from, reader.Buffer(count), count)) return false;
       from += static_cast<int64_t>(count);
       if (!reader.ParseBuffer(count, false)) return false;
     }
     return !last || reader.ParseBuffer(0, true);
   }
 
-  void Stop() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    room_.notify_all();
-  }
-
   const int fd_;
   const int64_t size_;
   const std::string& file_;
-  unsigned threads_ = 0;
-  size_t piece_bytes_ = 0;
-  size_t window_ = 0;
+  PieceWork work_;
   std::vector<Piece> pieces_;
-
-  std::mutex mutex_;
-  std::condition_variable room_;   // a worker may take another piece
-  std::condition_variable ready_;  // a piece is done
-  size_t next_ = 0;                // the next piece for a worker to take
-  size_t replayed_ = 0;            // pieces handed to the builder
-  bool stopping_ = false;
+  std::vector<Buffers> buffers_;  // by thread
 };
 
 bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -352,10 +237,9 @@ bool CanReadXmlInParallel(std::string_view head) {
 }
 
 bool ReadXmlInParallel(int fd, size_t size, const std::string& file, DesignBuilder& builder,
-                       const ParallelXmlOptions& options) {
+                       const SplitOptions& options) {
   try {
     DesignBuilder read;
-    read.ExpectFileSize(size);
     SplitReading reading(fd, size, file, options);
     if (!reading.Run(read)) return false;
     builder = std::move(read);

@@ -5,14 +5,9 @@
 #include <string_view>
 
 #include "DesignBuilder.h"
+#include "PieceWork.h"
 
 namespace quorbel {
-
-/// How a large XML netlist is shared out among threads.
-struct ParallelXmlOptions {
-  size_t piece_bytes = 0;  ///< bytes of the file each thread takes at a time; 0 chooses
-  unsigned threads = 0;    ///< reading threads besides the caller's; 0 chooses
-};
 
 /// Whether ReadXmlInParallel can take a document that begins with `head` (past a byte order
 /// mark): one in UTF-8, since the runs of entries cut out of it are read without its declaration.
@@ -27,6 +22,6 @@ bool CanReadXmlInParallel(std::string_view head);
 /// fast path declines what lies between the pieces; `builder` is then left as it was, for a
 /// reading from the start that finds and reports what is wrong.
 bool ReadXmlInParallel(int fd, size_t size, const std::string& file, DesignBuilder& builder,
-                       const ParallelXmlOptions& options = {});
+                       const SplitOptions& options = {});
 
 }  // namespace quorbel

@@ -94,7 +94,7 @@ struct ReadOutcome {
   std::string design;  // as Describe gives it
 };
 
-ReadOutcome ReadInParallel(const std::string& path, const ParallelXmlOptions& options) {
+ReadOutcome ReadInParallel(const std::string& path, const SplitOptions& options) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   EXPECT_GE(fd, 0) << path;
   DesignBuilder builder;

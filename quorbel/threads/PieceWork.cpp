@@ -1,0 +1,142 @@
+#include "PieceWork.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include "Cores.h"
+
+namespace quorbel {
+
+bool ReadFileAt(int fd, int64_t offset, char* into, size_t count) {
+  while (count > 0) {
+    const ssize_t got = ::pread(fd, into, count, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into += got;
+    count -= static_cast<size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+PieceWork::PieceWork(size_t size, const SplitOptions& options) {
+  threads_ = options.threads != 0 ? options.threads : std::min(UsableCores() - 1, 16U);
+  piece_bytes_ = options.piece_bytes;
+  if (piece_bytes_ == 0) {
+    // Sixteen pieces a thread share the work out evenly, and pieces of at most a megabyte keep
+    // what waits in memory small; no piece so small that finding its cuts costs much next to
+    // reading it.
+    piece_bytes_ =
+        std::clamp<size_t>(size / (std::max(threads_, 1U) * 16), 256 * 1024, 1024 * 1024);
+  }
+  const size_t count = (size + piece_bytes_ - 1) / piece_bytes_;
+  done_.assign(count, 0);
+  ok_.assign(count, 0);
+  window_ = size_t{threads_} + 2;
+}
+
+bool PieceWork::Run(ReadPiece read, const std::function<bool()>& in_order) {
+  if (threads_ == 0) return false;
+  read_ = std::move(read);
+  std::vector<std::thread> workers;
+  bool ok = false;
+  try {
+    for (unsigned k = 1; k <= threads_; ++k) workers.emplace_back([this, k] { Work(k); });
+    ok = in_order();
+  } catch (const std::exception&) {
+    ok = false;  // out of memory or out of threads: the ordinary reading will tell
+  }
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  room_.notify_all();
+  for (std::thread& worker : workers) worker.join();
+  return ok;
+}
+
+void PieceWork::Work(unsigned thread) {
+  for (;;) {
+    size_t k = 0;
+    {
+      std::unique_lock lock(mutex_);
+      room_.wait(lock, [this] {
+        return stopping_ || next_ == pieces() || next_ < handed_ + window_;
+      });
+      k = TakeLocked();
+    }
+    if (k == pieces()) return;
+    ReadAndPublish(k, thread);
+  }
+}
+
+size_t PieceWork::TakeLocked() {
+  if (stopping_ || next_ == pieces() || next_ >= handed_ + window_) return pieces();
+  return next_++;
+}
+
+void PieceWork::ReadAndPublish(size_t k, unsigned thread) {
+  bool ok = false;
+  try {
+    ok = read_(k, thread);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    ok_[k] = ok;
+    done_[k] = 1;
+  }
+  ready_.notify_all();
+}
+
+bool PieceWork::Await(size_t k) {
+  for (;;) {
+    size_t taken = 0;
+    {
+      std::unique_lock lock(mutex_);
+      if (done_[k]) return ok_[k];
+      taken = TakeLocked();
+      if (taken == pieces()) {
+        ready_.wait(lock, [this, k] { return done_[k] != 0; });
+        return ok_[k];
+      }
+    }
+    ReadAndPublish(taken, 0);
+  }
+}
+
+void PieceWork::Handed(size_t k) {
+  {
+    std::lock_guard lock(mutex_);
+    handed_ = std::max(handed_, k + 1);
+  }
+  room_.notify_all();
+}
+
+std::unique_ptr<DesignRecording> PieceWork::TakeRecording() {
+  std::unique_ptr<DesignRecording> recording;
+  {
+    std::lock_guard lock(mutex_);
+    if (!spare_.empty()) {
+      recording = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  if (recording == nullptr) return std::make_unique<DesignRecording>();
+  recording->Clear();
+  return recording;
+}
+
+void PieceWork::GiveBack(std::unique_ptr<DesignRecording> recording) {
+  if (recording == nullptr) return;
+  std::lock_guard lock(mutex_);
+  spare_.push_back(std::move(recording));
+}
+
+}  // namespace quorbel
