@@ -456,6 +456,33 @@ TEST_F(SessionTest, WriteStringWritesTheBufferAsItIsNow) {
   EXPECT_EQ(expected, ReadFile(Path("out.txt")));
 }
 
+// The same where a row fills more buffers than the library keeps the lengths of, by CopySymbol
+// and PadSpaces, and writes them in another order, some changed by the caller in between.
+TEST_F(SessionTest, WriteStringWritesEachOfManyBuffersAsItIsNow) {
+  ASSERT_EQ(0, Open(kWalkDesign, Path("out.txt")));
+  ASSERT_EQ(1, s().SetFirst("ALL"));
+  char buffers[6][256];
+  std::string expected;
+  for (int row = 0; row < 3; ++row) {
+    for (int k = 0; k < 6; ++k) {
+      s().CopySymbol(k % 2 == 0 ? QUORBEL_SYMBOL_REFERENCE : QUORBEL_SYMBOL_PIN_NUMBER,
+                     buffers[k]);
+      if (k % 3 == 1) s().PadSpaces(buffers[k], 4 + k + row);
+    }
+    std::strcpy(buffers[2], "changed");                   // longer or shorter than it was
+    buffers[4][0] = '\0';                                  // emptied
+    std::memset(buffers[5], 'y', 40), buffers[5][40] = 0;  // longer than a short text
+    for (const int k : {5, 0, 3, 2, 4, 1, 0}) {
+      EXPECT_EQ(0, s().WriteString(1, buffers[k]));
+      expected += std::string(buffers[k]) + "|";
+      s().WriteString(1, "|");
+    }
+    s().SetNext("ALL");
+  }
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  EXPECT_EQ(expected, ReadFile(Path("out.txt")));
+}
+
 // A caller that frees a fitted buffer and hands over a text at its address that ends right
 // before memory it may not read: the length that was tried must not be read past the page.
 TEST_F(SessionTest, WriteStringReadsNoPageTheTextDoesNotReach) {

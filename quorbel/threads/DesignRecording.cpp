@@ -62,6 +62,10 @@ void DesignRecording::Grow(size_t count) {
   if (!buffer_.Resize(std::max(size_ + count, capacity))) throw std::bad_alloc();
 }
 
+void DesignRecording::Reserve(size_t bytes) {
+  if (buffer_.capacity() < bytes && !buffer_.Resize(bytes)) throw std::bad_alloc();
+}
+
 void DesignRecording::Append(const void* bytes, size_t count) {
   if (count == 0) return;  // an empty view may have no data at all
   if (buffer_.capacity() - size_ < count) Grow(count);

@@ -30,6 +30,10 @@ class DesignRecording final : public DesignSink {
   /// Forgets the calls kept, keeping the memory for the next.
   void Clear() { size_ = 0; }
 
+  /// Makes room for `bytes` of calls in one step, where the caller knows about how many will
+  /// come: each step of growing remaps the memory under the address space's lock.
+  void Reserve(size_t bytes);
+
   DesignRecording() = default;
   DesignRecording(const DesignRecording&) = delete;
   DesignRecording& operator=(const DesignRecording&) = delete;

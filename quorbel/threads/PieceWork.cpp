@@ -47,6 +47,14 @@ bool PieceWork::Run(ReadPiece read, const std::function<bool()>& in_order) {
   bool ok = false;
   try {
     for (unsigned k = 1; k <= threads_; ++k) workers.emplace_back([this, k] { Work(k); });
+    // The workers start reading only once they are all there: the first thing each does is
+    // map memory of its own, and every thread's stack is mapped under the same lock of the
+    // address space, which made starting fifteen threads take 30 to 50 ms.
+    {
+      std::lock_guard lock(mutex_);
+      started_ = true;
+    }
+    room_.notify_all();
     ok = in_order();
   } catch (const std::exception&) {
     ok = false;  // out of memory or out of threads: the ordinary reading will tell
@@ -66,7 +74,7 @@ void PieceWork::Work(unsigned thread) {
     {
       std::unique_lock lock(mutex_);
       room_.wait(lock, [this] {
-        return stopping_ || next_ == pieces() || next_ < handed_ + window_;
+        return stopping_ || (started_ && (next_ == pieces() || next_ < handed_ + window_));
       });
       k = TakeLocked();
     }
@@ -76,7 +84,7 @@ void PieceWork::Work(unsigned thread) {
 }
 
 size_t PieceWork::TakeLocked() {
-  if (stopping_ || next_ == pieces() || next_ >= handed_ + window_) return pieces();
+  if (stopping_ || !started_ || next_ == pieces() || next_ >= handed_ + window_) return pieces();
   return next_++;
 }
 
@@ -128,7 +136,13 @@ std::unique_ptr<DesignRecording> PieceWork::TakeRecording() {
       spare_.pop_back();
     }
   }
-  if (recording == nullptr) return std::make_unique<DesignRecording>();
+  if (recording == nullptr) {
+    // A piece's calls take less room than its text: a recording sized for a piece seldom
+    // grows, while fifteen workers growing theirs step by step at the start of a large read
+    // would wait on one another for the address space's lock.
+    recording = std::make_unique<DesignRecording>();
+    recording->Reserve(piece_bytes_);
+  }
   recording->Clear();
   return recording;
 }

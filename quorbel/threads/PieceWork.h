@@ -77,6 +77,7 @@ class PieceWork {
   std::vector<char> ok_;           // by piece, once done
   size_t next_ = 0;                // the next piece to take
   size_t handed_ = 0;              // pieces the caller is done with
+  bool started_ = false;  // every worker is there
   bool stopping_ = false;
   std::vector<std::unique_ptr<DesignRecording>> spare_;
 };
