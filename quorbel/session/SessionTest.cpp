@@ -471,7 +471,8 @@ TEST_F(SessionTest, WriteStringWritesEachOfManyBuffersAsItIsNow) {
     }
     std::strcpy(buffers[2], "changed");                   // longer or shorter than it was
     buffers[4][0] = '\0';                                  // emptied
-    std::memset(buffers[5], 'y', 40), buffers[5][40] = 0;  // longer than a short text
+    std::memset(buffers[5], 'y', 40);                      // longer than a short text
+    buffers[5][40] = '\0';
     for (const int k : {5, 0, 3, 2, 4, 1, 0}) {
       EXPECT_EQ(0, s().WriteString(1, buffers[k]));
       expected += std::string(buffers[k]) + "|";
