@@ -450,6 +450,7 @@ class UnprivilegedUser {
  public:
   static constexpr uid_t kNobody = 65534;
   static constexpr uid_t kOtherUser = 65533;  // owns the files "another user" made
+  static constexpr const char* kRunBoard = "board.net";
 
   UnprivilegedUser()
       : superuser_(geteuid() == 0),
@@ -458,7 +459,18 @@ class UnprivilegedUser {
 
   /// Why no unprivileged run can be made here; empty when one can.
   std::string Lack() const {
-    return superuser_ && access(kSetpriv.c_str(), X_OK) != 0 ? kSetpriv + " is missing" : "";
+    if (!superuser_) return "";
+    if (access(kSetpriv.c_str(), X_OK) != 0) return kSetpriv + " is missing";
+    // A build tree in the superuser's home, say, is out of this user's reach.
+    const RunResult probe = RunProgram(kSetpriv, {"--reuid=" + std::to_string(uid_),
+                                                  "--regid=" + std::to_string(gid_),
+                                                  "--clear-groups", "/usr/bin/test", "-r",
+                                                  kCorvane.path},
+                                       "", "");
+    if (probe.exit_status != 0) {
+      return std::string(kCorvane.path) + " is out of reach of uid " + std::to_string(uid_);
+    }
+    return "";
   }
   uid_t uid() const { return uid_; }
   /// Whether files of `owner` can be made here.
@@ -470,14 +482,21 @@ class UnprivilegedUser {
     const gid_t gid = owner == Owner::kUser ? gid_ : owner == Owner::kOther ? kOtherUser : 0;
     ASSERT_EQ(lchown(path.c_str(), uid, gid), 0) << path;
   }
-  /// Runs `program` on the board as this user in `dir`, writing `output`.
+  /// Gives the folder of a run to this user, with a copy of the board in it: the source tree
+  /// may lie where this user cannot reach, such as the superuser's home.
+  void Prepare(const TempDir& dir) const {
+    Give(dir.path(), Owner::kUser);
+    ASSERT_TRUE(fs::copy_file(kBoard, dir.File(kRunBoard)));
+    ASSERT_EQ(chmod(dir.File(kRunBoard).c_str(), 0644), 0);
+  }
+  /// Runs `program` on the board as this user in `dir`, made by Prepare, writing `output`.
   RunResult Run(const Program& program, const TempDir& dir, const std::string& output) const {
     std::vector<std::string> args;
     if (superuser_) {
       args = {"--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
               "--clear-groups", program.path};
     }
-    args.push_back(kBoard);
+    args.push_back(dir.File(kRunBoard));
     return RunProgram(superuser_ ? kSetpriv : program.path, args, output + program.answers,
                       dir.path());
   }
@@ -538,7 +557,7 @@ TEST(Faults, AnOutputTheUserMayNotWriteIsRefused) {
       continue;
     }
     TempDir dir;
-    user.Give(dir.path(), Owner::kUser);
+    user.Prepare(dir);
     const std::string output = dir.File(c.program.output);
     WriteFile(output, kOlderOutput);
     user.Give(output, c.owner);
@@ -596,7 +615,7 @@ TEST(Faults, ALinkPlantedInASharedFolderIsRefused) {
       continue;
     }
     TempDir dir;
-    user.Give(dir.path(), Owner::kUser);
+    user.Prepare(dir);
     fs::create_directory(dir.File("mine"));
     user.Give(dir.File("mine"), Owner::kUser);
     const std::string file = dir.File("mine/" + c.program.output);
