@@ -15,6 +15,12 @@ void SexprFileText::Restart(int64_t begin, int64_t end) {
   size = 0;
   dropped = 0;
   error.clear();
+  // A long record (the ground net of a large board) made the buffer as large as itself; the
+  // new stretch keeps nothing of the old, so that memory goes back to the system, which the
+  // design needs, rather than staying with this reader until the end.
+  if (buffer_.capacity() > 16 * read_block_ && buffer_.Resize(4 * read_block_)) {
+    data = buffer_.data();
+  }
   if (data != nullptr) data[0] = '\0';
 }
 

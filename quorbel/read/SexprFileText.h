@@ -25,7 +25,8 @@ class SexprFileText final : public SexprInput {
   SexprFileText(const SexprFileText&) = delete;
   SexprFileText& operator=(const SexprFileText&) = delete;
 
-  /// Starts over with the bytes [begin, end) of the file, keeping the buffer for them.
+  /// Starts over with the bytes [begin, end) of the file, keeping the buffer for them unless a
+  /// long record made it many blocks large.
   void Restart(int64_t begin, int64_t end);
 
   /// Makes room for at least `count` more bytes; false when memory runs out. Fresh bytes read

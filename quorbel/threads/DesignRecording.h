@@ -27,6 +27,8 @@ class DesignRecording final : public DesignSink {
   bool empty() const { return size_ == 0; }
   /// Bytes the calls kept take.
   size_t size() const { return size_; }
+  /// The bytes of calls it has room for.
+  size_t capacity() const { return buffer_.capacity(); }
   /// Forgets the calls kept, keeping the memory for the next.
   void Clear() { size_ = 0; }
 

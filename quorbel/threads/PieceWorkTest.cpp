@@ -76,7 +76,7 @@ TEST(PieceWorkTest, ReadsEachPieceOnceWithinTheWindow) {
 }
 
 TEST(PieceWorkTest, HandsBackTheRecordingsItWasGiven) {
-  PieceWork work(4000, {.piece_bytes = 1000, .threads = 1});
+  PieceWork work(40000, {.piece_bytes = 10000, .threads = 1});
   std::unique_ptr<DesignRecording> first = work.TakeRecording();
   first->BeginNet(1, "A");
   const DesignRecording* address = first.get();
@@ -86,6 +86,11 @@ TEST(PieceWorkTest, HandsBackTheRecordingsItWasGiven) {
   EXPECT_EQ(address, again.get());
   EXPECT_TRUE(again->empty());
   EXPECT_NE(address, work.TakeRecording().get());
+
+  // One that a long entry made far larger than a piece goes back to the system instead.
+  again->Reserve(64 * 1024);
+  work.GiveBack(std::move(again));
+  EXPECT_LT(work.TakeRecording()->capacity(), size_t{64 * 1024});
 }
 
 }  // namespace
