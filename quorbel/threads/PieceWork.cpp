@@ -150,8 +150,9 @@ std::unique_ptr<DesignRecording> PieceWork::TakeRecording() {
 void PieceWork::GiveBack(std::unique_ptr<DesignRecording> recording) {
   // A piece that holds an entry far longer than a stretch (the ground net of a large board)
   // made its recording as large; kept for the pieces after it, that memory would stay in use
-  // until the end of the reading, where the design needs the room.
-  if (recording == nullptr || recording->capacity() > 2 * piece_bytes_) return;
+  // until the end of the reading, where the design needs the room. A recording that grew once
+  // past a piece's room (to twice it) is kept.
+  if (recording == nullptr || recording->capacity() > 4 * piece_bytes_) return;
   std::lock_guard lock(mutex_);
   spare_.push_back(std::move(recording));
 }

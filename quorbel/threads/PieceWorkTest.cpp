@@ -88,9 +88,9 @@ TEST(PieceWorkTest, HandsBackTheRecordingsItWasGiven) {
   EXPECT_NE(address, work.TakeRecording().get());
 
   // One that a long entry made far larger than a piece goes back to the system instead.
-  again->Reserve(64 * 1024);
+  again->Reserve(5 * 10000);
   work.GiveBack(std::move(again));
-  EXPECT_LT(work.TakeRecording()->capacity(), size_t{64 * 1024});
+  EXPECT_LT(work.TakeRecording()->capacity(), size_t{5 * 10000});
 }
 
 }  // namespace
