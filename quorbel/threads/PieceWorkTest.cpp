@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <set>
+#include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
