@@ -1,6 +1,9 @@
 #include "Module1.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Declarations.h"
 #include "quorbel_symbols.h"
@@ -55,6 +58,37 @@ void CopyFitted(int32_t symbol, SymbolBuffer& buffer, int32_t width, const char*
   if (SymbolLength(symbol) > width) WarnTruncated(lead, symbol, buffer);
 }
 
+// The references of the component list as their column shows them. Two different parts whose
+// references are cut to the same text stand as one part in every pin row, and a reader of the
+// wire list cannot tell them apart; the cut stays (the column is the format), and the log says
+// which references met. Each fitted text remembers the first reference that showed it, and every
+// later one is named beside that one, once: k references of one cut give k - 1 lines, which
+// name them all, where naming every pair would give k(k - 1)/2.
+class ReferenceCuts {
+ public:
+  /// Notes `whole`, shown as `fitted`, and logs the warning when an earlier, different
+  /// reference was shown the same.
+  void Note(const std::string& whole, const char* fitted) {
+    fitted_.assign(fitted);
+    const auto [first, added] = first_by_fitted_.try_emplace(fitted_, whole);
+    if (added || first->second == whole || !named_.insert(whole).second) return;
+    WriteString(kSessionLog, "WARNING: References '");
+    WriteString(kSessionLog, first->second.c_str());
+    WriteString(kSessionLog, "' and '");
+    WriteSymbol(kSessionLog, QUORBEL_SYMBOL_REFERENCE);
+    const std::string cut_to =
+        "' are the same when cut to " + std::to_string(kReferenceWidth) + " characters";
+    WriteString(kSessionLog, cut_to.c_str());
+    WriteCrLf(kSessionLog);
+    ReportSeverity(99, "W");
+  }
+
+ private:
+  std::unordered_map<std::string, std::string> first_by_fitted_;
+  std::unordered_set<std::string> named_;  ///< the later references already warned about
+  std::string fitted_;                     ///< reused, so that a known text allocates nothing
+};
+
 // A title-block text fitted to 46 columns, so that its label starts at column 47.
 void WriteTitleLine(SymbolBuffer& buffer, int32_t symbol, const char* label,
                     int32_t label_symbol) {
@@ -99,6 +133,8 @@ void AfterHeader() {
   SymbolBuffer value;
   SymbolBuffer reference;
   SymbolBuffer second_text;
+  ReferenceCuts cuts;
+  std::string whole_reference;
 
   Write("<<< Component List >>>");
   // Each line end closes the section heading or the row before it, so the list needs no
@@ -111,7 +147,13 @@ void AfterHeader() {
     Write(value);
     Write(" ");
 
-    CopyFitted(QUORBEL_SYMBOL_REFERENCE, reference, kReferenceWidth, kReferenceTooLong);
+    CopySymbol(QUORBEL_SYMBOL_REFERENCE, reference);
+    whole_reference.assign(reference);
+    PadSpaces(reference, kReferenceWidth);
+    if (SymbolLength(QUORBEL_SYMBOL_REFERENCE) > kReferenceWidth) {
+      WarnTruncated(kReferenceTooLong, QUORBEL_SYMBOL_REFERENCE, reference);
+    }
+    cuts.Note(whole_reference, reference);
     Write(reference);
     Write(" ");
 

@@ -110,10 +110,9 @@ int32_t CountedLength(const std::string& text) {
   return characters;
 }
 
-// Whether a cut after `bytes` bytes of `text` falls inside a character of a valid UTF-8 text.
-bool CutsACharacter(const std::string& text, size_t bytes) {
-  return bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80 &&
-         CountedLength(text) != static_cast<int32_t>(text.size());
+// Whether `text` is valid UTF-8 with a character of more than one byte.
+bool IsWideUtf8(const std::string& text) {
+  return CountedLength(text) != static_cast<int32_t>(text.size());
 }
 
 void RunOperations(FuzzedDataProvider& input, quorbel::Session& session,
@@ -160,16 +159,20 @@ void RunOperations(FuzzedDataProvider& input, quorbel::Session& session,
         const std::string after = buffer.text;
         CheckBuffer(buffer, static_cast<int32_t>(after.size()), "PadSpaces");
         const int32_t wanted = width < 0 ? 0 : width > 255 ? 255 : width;
-        // Exactly the width, but where wide characters fill the buffer first; the text kept is
-        // a prefix of the old one, cut between characters, and the rest spaces.
-        if (characters != CountedLength(after) ||
-            (characters != wanted && (characters > wanted || after.size() != 255))) {
+        // A UTF-8 text gets exactly the width in characters, but where they fill the buffer
+        // first; any other text exactly the width in bytes. The text kept is a prefix of the
+        // old one, cut between characters, and the rest spaces.
+        const bool wide = IsWideUtf8(before);
+        if (wide ? characters != CountedLength(after) ||
+                       (characters != wanted && (characters > wanted || after.size() != 255))
+                 : characters != wanted || after.size() != static_cast<size_t>(wanted)) {
           Broken("PadSpaces width");
         }
         const size_t kept = std::min(before.size(), after.size());
         if (after.compare(0, kept, before, 0, kept) != 0 ||
             after.find_first_not_of(' ', kept) != std::string::npos ||
-            CutsACharacter(before, kept)) {
+            (wide && kept < before.size() &&
+             (static_cast<unsigned char>(before[kept]) & 0xC0) == 0x80)) {
           Broken("PadSpaces text");
         }
         break;

@@ -105,7 +105,14 @@ INSTANTIATE_TEST_SUITE_P(
                     GoldenCase{"bare.net", {true, true}, "bare", false},
                     // Parts that share a reference, one without any, and empty pin numbers:
                     // every part keeps its row, and the nodes go to the first of a reference.
-                    GoldenCase{"unannotated.net", {false, false}, "unannotated", true}),
+                    GoldenCase{"unannotated.net", {false, false}, "unannotated", true},
+                    // Cyrillic, CJK, Greek and accented texts in every column and the title
+                    // block: each column holds its width in characters, cut between them.
+                    GoldenCase{"utf8.net", {false, false}, "utf8", true},
+                    GoldenCase{"utf8.net", {true, true}, "utf8-sorted-omit", true},
+                    // References that the column cuts to one text: each later one named
+                    // beside the first of its cut, once, a second part of one reference not.
+                    GoldenCase{"same-cut.net", {false, false}, "same-cut", true}),
     [](const testing::TestParamInfo<GoldenCase>& info) {
       std::string name = info.param.expected;
       std::replace(name.begin(), name.end(), '-', '_');
