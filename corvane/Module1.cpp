@@ -1,11 +1,13 @@
 #include "Module1.h"
 
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <string_view>
 
 #include "Declarations.h"
+#include "ReferenceCuts.h"
 #include "quorbel_symbols.h"
 
 namespace corvane {
@@ -58,36 +60,18 @@ void CopyFitted(int32_t symbol, SymbolBuffer& buffer, int32_t width, const char*
   if (SymbolLength(symbol) > width) WarnTruncated(lead, symbol, buffer);
 }
 
-// The references of the component list as their column shows them. Two different parts whose
-// references are cut to the same text stand as one part in every pin row, and a reader of the
-// wire list cannot tell them apart; the cut stays (the column is the format), and the log says
-// which references met. Each fitted text remembers the first reference that showed it, and every
-// later one is named beside that one, once: k references of one cut give k - 1 lines, which
-// name them all, where naming every pair would give k(k - 1)/2.
-class ReferenceCuts {
- public:
-  /// Notes `whole`, shown as `fitted`, and logs the warning when an earlier, different
-  /// reference was shown the same.
-  void Note(const std::string& whole, const char* fitted) {
-    fitted_.assign(fitted);
-    const auto [first, added] = first_by_fitted_.try_emplace(fitted_, whole);
-    if (added || first->second == whole || !named_.insert(whole).second) return;
-    WriteString(kSessionLog, "WARNING: References '");
-    WriteString(kSessionLog, first->second.c_str());
-    WriteString(kSessionLog, "' and '");
-    WriteSymbol(kSessionLog, QUORBEL_SYMBOL_REFERENCE);
-    const std::string cut_to =
-        "' are the same when cut to " + std::to_string(kReferenceWidth) + " characters";
-    WriteString(kSessionLog, cut_to.c_str());
-    WriteCrLf(kSessionLog);
-    ReportSeverity(99, "W");
-  }
-
- private:
-  std::unordered_map<std::string, std::string> first_by_fitted_;
-  std::unordered_set<std::string> named_;  ///< the later references already warned about
-  std::string fitted_;                     ///< reused, so that a known text allocates nothing
-};
+// Names two different references that the column cuts to one text: the cut stays (the column
+// is the format), but in every pin row the two parts now stand as one.
+void WarnSameCut(std::string_view first) {
+  const std::string line = "WARNING: References '" + std::string(first) + "' and '";
+  WriteString(kSessionLog, line.c_str());
+  WriteSymbol(kSessionLog, QUORBEL_SYMBOL_REFERENCE);
+  const std::string cut_to =
+      "' are the same when cut to " + std::to_string(kReferenceWidth) + " characters";
+  WriteString(kSessionLog, cut_to.c_str());
+  WriteCrLf(kSessionLog);
+  ReportSeverity(99, "W");
+}
 
 // A title-block text fitted to 46 columns, so that its label starts at column 47.
 void WriteTitleLine(SymbolBuffer& buffer, int32_t symbol, const char* label,
@@ -148,12 +132,20 @@ void AfterHeader() {
     Write(" ");
 
     CopySymbol(QUORBEL_SYMBOL_REFERENCE, reference);
-    whole_reference.assign(reference);
+    // A reference that fitting may cut is kept whole beside the buffer; a shorter one stands
+    // whole at the start of the fitted buffer, followed only by spaces.
+    const size_t whole_size = std::strlen(reference);
+    if (whole_size > kReferenceWidth) whole_reference.assign(reference, whole_size);
     PadSpaces(reference, kReferenceWidth);
     if (SymbolLength(QUORBEL_SYMBOL_REFERENCE) > kReferenceWidth) {
       WarnTruncated(kReferenceTooLong, QUORBEL_SYMBOL_REFERENCE, reference);
     }
-    cuts.Note(whole_reference, reference);
+    const std::string_view fitted(reference);
+    const std::optional<std::string_view> first =
+        cuts.Note(whole_size > kReferenceWidth ? std::string_view(whole_reference)
+                                               : fitted.substr(0, whole_size),
+                  fitted);
+    if (first) WarnSameCut(*first);
     Write(reference);
     Write(" ");
 
