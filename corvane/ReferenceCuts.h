@@ -19,25 +19,28 @@ class ReferenceCuts {
  public:
   ReferenceCuts();
 
-  /// Notes that the reference `whole` is shown as `fitted`. The first reference shown the same
-  /// when it differs from `whole` and `whole` was not named beside it before; else none. The
-  /// text stays valid until the next call.
+  /// Notes that the reference `whole` is shown as `fitted`: `whole` cut, or filled with
+  /// spaces, as fitting makes it. The first reference shown the same when it differs from
+  /// `whole` and `whole` was not named beside it before; else none. The text stays valid until
+  /// the next call.
   std::optional<std::string_view> Note(std::string_view whole, std::string_view fitted);
 
  private:
+  /// A reference and what its column shows: the first `kept` bytes of the reference and
+  /// spaces up to `fitted_size` bytes. A reference and its fitted text are at most 255 bytes.
   struct Entry {
-    uint64_t hash;
-    uint32_t fitted_at;  ///< in texts_, followed by the whole reference
-    uint32_t fitted_size;
-    uint32_t whole_size;
+    uint32_t hash;
+    uint32_t at;  ///< of the reference in texts_
+    uint8_t size;
+    uint8_t kept;
+    uint8_t fitted_size;
   };
 
-  std::string_view Fitted(const Entry& entry) const {
-    return std::string_view(texts_).substr(entry.fitted_at, entry.fitted_size);
-  }
   std::string_view Whole(const Entry& entry) const {
-    return std::string_view(texts_).substr(entry.fitted_at + entry.fitted_size, entry.whole_size);
+    return std::string_view(texts_).substr(entry.at, entry.size);
   }
+  /// Whether `fitted` is what the column showed of the entry's reference.
+  bool Shows(const Entry& entry, std::string_view fitted) const;
   void Grow();
 
   std::string texts_;

@@ -74,7 +74,7 @@ TEST(ReferenceCutsTest, KeepsEveryFirstReferenceAsTheTableGrows) {
     if (cuts.Note("P" + std::to_string(i), fitted(i))) named += "early " + std::to_string(i);
   }
   for (int i = 0; i < 20000; i += 997) {
-    const std::optional<std::string_view> first = cuts.Note("Q" + std::to_string(i), fitted(i));
+    const std::optional<std::string_view> first = cuts.Note(fitted(i) + "Z", fitted(i));
     named += (first ? std::string(*first) : "-") + " ";
   }
   std::string expected;

@@ -585,6 +585,46 @@ TEST_F(SessionTest, WriteStringWritesTheBufferAsItIsNow) {
   EXPECT_EQ(expected, ReadFile(Path("out.txt")));
 }
 
+// A fitted UTF-8 text is longer in bytes than its width: the write right after PadSpaces still
+// puts out every byte it left, and no more where the caller cut the buffer since.
+TEST_F(SessionTest, WriteStringWritesAFittedUtf8BufferWhole) {
+  struct Case {
+    const char* why;
+    std::string text;
+    int32_t width;
+    std::function<void(char*)> change;
+    std::string expected;
+  };
+  const std::string han15 = [] {
+    std::string text;
+    for (int i = 0; i < 15; ++i) text += "\xe5\x85\x89";
+    return text;
+  }();
+  const Case cases[] = {
+      {"Cyrillic filled: 12 bytes for 9 characters", "\xd0\xba\xd1\x80\xd0\xb0", 9, [](char*) {},
+       "\xd0\xba\xd1\x80\xd0\xb0      "},
+      {"CJK cut: 45 bytes for 15 characters, longer than a short text", han15 + "\xe5\x8f\x91",
+       15, [](char*) {}, han15},
+      {"cut by the caller at the width in bytes", "\xd0\xba\xd1\x80\xd0\xb0", 9,
+       [](char* b) { b[9] = '\0'; }, "\xd0\xba\xd1\x80\xd0\xb0   "},
+      {"an accented text that fits", "R\xc3\xa9sistanc", 9, [](char*) {}, "R\xc3\xa9sistanc"},
+  };
+  ASSERT_EQ(0, Open(kWalkDesign, Path("out.txt")));
+  std::string expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    char buffer[256] = {};
+    std::memcpy(buffer, c.text.data(), c.text.size());
+    s().PadSpaces(buffer, c.width);
+    c.change(buffer);
+    EXPECT_EQ(0, s().WriteString(1, buffer));
+    expected += c.expected + "|";
+    s().WriteString(1, "|");
+  }
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  EXPECT_EQ(expected, ReadFile(Path("out.txt")));
+}
+
 // The same where a row fills more buffers than the library keeps the lengths of, by CopySymbol
 // and PadSpaces, and writes them in another order, some changed by the caller in between.
 TEST_F(SessionTest, WriteStringWritesEachOfManyBuffersAsItIsNow) {

@@ -151,7 +151,8 @@ size_t Columns(const std::string& text) {
   size_t characters = 0;
   for (size_t at = 0; at < text.size(); ++characters) {
     const unsigned char lead = static_cast<unsigned char>(text[at]);
-    const size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    const size_t size =
+        lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
     if (size == 0 || at + size > text.size()) return text.size();
     for (size_t k = 1; k < size; ++k) {
       if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return text.size();
