@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RunProgram.h"
@@ -110,11 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
                     // block: each column holds its width in characters, cut between them.
                     GoldenCase{"utf8.net", {false, false}, "utf8", true},
                     GoldenCase{"utf8.net", {true, true}, "utf8-sorted-omit", true},
+                    // The same design as KiCad's XML netlist, some characters as references.
+                    GoldenCase{"utf8.xml", {false, false}, "utf8", true},
                     // References that the column cuts to one text: each later one named
                     // beside the first of its cut, once, a second part of one reference not.
                     GoldenCase{"same-cut.net", {false, false}, "same-cut", true}),
     [](const testing::TestParamInfo<GoldenCase>& info) {
       std::string name = info.param.expected;
+      if (std::string_view(info.param.design).ends_with(".xml")) name += "_xml";
       std::replace(name.begin(), name.end(), '-', '_');
       return name;
     });
