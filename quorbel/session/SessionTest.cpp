@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "OwnDevices.h"
+
 namespace {
 
 // What a test asks of the syncs below.
@@ -941,12 +943,16 @@ TEST_P(WriterTest, EveryBlockIsWrittenBeforeTheSync) {
 }
 
 // A write that fails shows in the results of the writes after it and ends in the same one
-// error line.
+// error line. The full disk is a device of the test's own, which a session that took it for a
+// regular file would replace.
 TEST_P(WriterTest, AFailedWriteIsReportedAsThePlainWayReportsIt) {
-  ASSERT_EQ(0, Open(kWalkDesign, "/dev/full"));
+  const testing_support::OwnDevices devices;
+  if (!devices.lack().empty()) GTEST_SKIP() << devices.lack();
+  ASSERT_EQ(0, Open(kWalkDesign, devices.Full()));
   EXPECT_EQ(1, WriteBlocks(4).second);
   EXPECT_EQ(1, s().NetDLLCleanup());
-  EXPECT_EQ("ERROR: cannot write '/dev/full': No space left on device\n", Console());
+  EXPECT_EQ("ERROR: cannot write '" + devices.Full() + "': No space left on device\n", Console());
+  EXPECT_EQ("", devices.Replaced());
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, WriterTest,

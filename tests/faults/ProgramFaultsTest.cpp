@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OwnDevices.h"
 #include "RunProgram.h"
 
 // Whether this test runs in the address-sanitizer build (GCC and clang say so differently).
@@ -31,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Exists;
+using testing_support::OwnDevices;
 using testing_support::ReadFile;
 using testing_support::RunProgram;
 using testing_support::RunResult;
@@ -135,11 +137,15 @@ std::string LargeDesign(int parts) {
   return text + "  ))\n";
 }
 
+// A full disk is a device of the test's own, which a run that took it for a regular file would
+// replace.
 TEST(Faults, AFailedWriteEndsInOneErrorAndKeepsTheOlderFile) {
   TempDir dir;
   WriteFile(dir.File("file"), "a file, not a folder\n");
   fs::create_directory(dir.File("locked"));
   const bool root = geteuid() == 0;
+  const OwnDevices devices;
+  const std::string full = devices.Full();
 
   struct Case {
     const char* why;
@@ -148,10 +154,10 @@ TEST(Faults, AFailedWriteEndsInOneErrorAndKeepsTheOlderFile) {
     std::string log;
   };
   const Case cases[] = {
-      {"the disk is full", kCorvane, "/dev/full",
-       kCorvane.log + "ERROR: cannot write '/dev/full': No space left on device\n"},
-      {"the disk is full under dravelnet", kDravelnet, "/dev/full",
-       kDravelnet.log + "ERROR: cannot write '/dev/full': No space left on device\n"},
+      {"the disk is full", kCorvane, full,
+       kCorvane.log + "ERROR: cannot write '" + full + "': No space left on device\n"},
+      {"the disk is full under dravelnet", kDravelnet, full,
+       kDravelnet.log + "ERROR: cannot write '" + full + "': No space left on device\n"},
       {"the output folder is missing", kDravelnet, "nowhere/out.net",
        "ERROR: cannot create 'nowhere/out.net': No such file or directory\n"},
       {"the output folder's path goes through a file", kDravelnet, "file/out.net",
@@ -167,6 +173,7 @@ TEST(Faults, AFailedWriteEndsInOneErrorAndKeepsTheOlderFile) {
       std::cout << "[   NOTE   ] running as root: the read-only folder case is left out\n";
       continue;
     }
+    if (c.output == full && !devices.lack().empty()) continue;
     if (locked) chmod(dir.File("locked").c_str(), 0500);
     const RunResult run = RunFailing(c.program, dir, kBoard, c.output);
     EXPECT_EQ(run.err, c.log);
@@ -174,6 +181,10 @@ TEST(Faults, AFailedWriteEndsInOneErrorAndKeepsTheOlderFile) {
       EXPECT_EQ(Entries(dir.File("locked")), std::set<std::string>{"out.net"});
       chmod(dir.File("locked").c_str(), 0700);
     }
+  }
+  EXPECT_EQ(devices.Replaced(), "");
+  if (!devices.lack().empty()) {
+    GTEST_SKIP() << "the rows of a full disk were left out: " << devices.lack();
   }
 }
 
@@ -318,23 +329,27 @@ TEST(Faults, ADesignWhoseNameHoldsLineBreaksAndBlanksIsRead) {
 }
 
 // A project list that is a device reading without end (or a FIFO nobody closes) must not be
-// read into memory until it runs out; the netlist itself is written all the same.
+// read into memory until it runs out; the netlist itself is written all the same. The device is
+// the test's own.
 TEST(Faults, AProjectListThatNeverEndsIsNotReadWhole) {
 #if defined(FAULTS_UNDER_ASAN)
   GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
 #else
   if (access(kPrlimit.c_str(), X_OK) != 0) GTEST_SKIP() << kPrlimit << " is missing";
+  const OwnDevices devices;
+  if (!devices.lack().empty()) GTEST_SKIP() << devices.lack();
   TempDir dir;
   // The limit keeps a faulty library from taking the machine's memory with it.
   const RunResult run =
-      RunProgram(kPrlimit, {"--as=2000000000", kDravelnet.path, "--project", "/dev/zero", kBoard},
+      RunProgram(kPrlimit, {"--as=2000000000", kDravelnet.path, "--project", devices.Zero(), kBoard},
                  "out.net\n", dir.path());
   // The hand-over failed, so the run did not do all it was asked to.
   EXPECT_EQ(run.out, kDravelnet.errors_box);
-  EXPECT_EQ(run.err, kDravelnet.log +
-                         "ERROR: cannot read project list '/dev/zero': it is not a regular file\n");
+  EXPECT_EQ(run.err, kDravelnet.log + "ERROR: cannot read project list '" + devices.Zero() +
+                         "': it is not a regular file\n");
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_TRUE(Exists(dir.File("out.net")));
+  EXPECT_EQ(devices.Replaced(), "");
 #endif
 }
 
