@@ -49,6 +49,8 @@ TEST(ProgramOptions, ReadsTheProgramsOwnOptionsAndHandsOnTheLibrarys) {
       {"the output in its other forms; the last one counts",
        {"--output", "a.wir", "--output=b.wir", "-oc d.wir", "board.net"},
        "run output=[c d.wir] design=[board.net] library=[board.net]"},
+      {"a name of one letter stuck to -o", {"-oa", "board.net"},
+       "run output=[a] design=[board.net] library=[board.net]"},
       {"--log= and --project= go on as two words, in the order given",
        {"board.net", "--project=p.lst", "--log=my log.txt", "--log", "x.log"},
        "run design=[board.net] library=[board.net --project p.lst --log \"my log.txt\" --log "
