@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "OwnDevices.h"
+#include "quorbel.h"
 
 namespace {
 
@@ -573,6 +574,16 @@ TEST_F(SessionTest, TheLogOfARunTellsItsWorstLineAndKeepsItsLines) {
   EXPECT_EQ('E', s().GetLogSeverity());
   EXPECT_EQ("ERROR: " + Path("missing.net") + ": cannot read: No such file or directory\n",
             kept());
+
+  // The library's own session, through its C operations, as a program that runs twice in one
+  // process asks it: a clean run after one that logged an error reports nothing.
+  EXPECT_NE(0, ::InitNetDLL(Path("missing.net").c_str(), Path("c.txt").c_str(), nullptr, 0));
+  EXPECT_EQ('E', ::GetLogSeverity());
+  ASSERT_EQ(0, ::InitNetDLL(kWalkDesign.c_str(), Path("c.txt").c_str(), nullptr, 0));
+  EXPECT_EQ(0, ::GetLogSeverity());
+  EXPECT_EQ(0, ::NetDLLCleanup());
+  EXPECT_EQ(0, ::GetLogSeverity());
+  EXPECT_EQ(0, ::CopySessionLog(nullptr, 0));
 }
 
 // The log's lines wait in a block while the rows are written, and every operation after which
