@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -377,7 +378,7 @@ TEST(Faults, NothingIsLostAndEveryProblemReachesTheUser) {
     const Program& program;
     std::string design;                // the content of board.net
     std::vector<std::string> options;  // before the design
-    std::string output;                // the name given at the prompt
+    std::string output;                // the name given at the prompt, unless --output is
     int exit_status;
     char box;              // 'E', 'W' or 0 for none
     std::string log_line;  // a line the session log has once; empty: the log of a clean run
@@ -400,6 +401,13 @@ TEST(Faults, NothingIsLostAndEveryProblemReachesTheUser) {
        "ERROR: project list 'folder/../log.txt' is the log file 'log.txt'", {}},
       {"a log and an output of one name, neither made yet", kCorvane, board, {"--log", "new"},
        "new", 1, 'E', "ERROR: output file 'new' is the log file 'new'", {}},
+      {"the same, the log's name written another way", kCorvane, board, {"--log", "./new"},
+       "new", 1, 'E', "ERROR: output file 'new' is the log file './new'", {}},
+      {"a project list and an output neither made yet, one through ..", kDravelnet, board,
+       {"--project", "folder/../new"}, "new", 1, 'E',
+       "ERROR: project list 'folder/../new' is the output file 'new'", {}},
+      {"--output names a link to the design", kCorvane, board, {"--output", "link.net"}, "", 1,
+       'E', "ERROR: output file 'link.net' is the design file '$D/board.net'", {}},
       {"the project list is a folder: one error, in the log file too", kCorvane, board,
        {"--log", "log.txt", "--project", "folder"}, "out", 1, 'E',
        "ERROR: cannot read project list 'folder': it is not a regular file", {"out", "log.txt"}},
@@ -416,6 +424,7 @@ TEST(Faults, NothingIsLostAndEveryProblemReachesTheUser) {
     WriteFile(dir.File("log.txt"), older_log);
     WriteFile(dir.File("list.txt"), older_list);
     fs::create_directory(dir.File("folder"));
+    fs::create_symlink("board.net", dir.File("link.net"));
     std::map<std::string, std::string> before;
     for (const std::string& name : Entries(dir.path())) {
       if (name != "folder") before[name] = ReadFile(dir.File(name));
@@ -426,9 +435,13 @@ TEST(Faults, NothingIsLostAndEveryProblemReachesTheUser) {
     const RunResult run =
         RunProgram(c.program.path, args, c.output + c.program.answers, dir.path());
     EXPECT_EQ(run.exit_status, c.exit_status);
-    EXPECT_EQ(run.out, c.box == 'E'   ? c.program.errors_box
-                       : c.box == 'W' ? c.program.warnings_box
-                                      : c.program.prompts);
+    // With --output nothing is asked: the closing line alone.
+    const bool asked =
+        std::find(c.options.begin(), c.options.end(), "--output") == c.options.end();
+    const std::string box = c.box == 'E'   ? c.program.errors_box
+                            : c.box == 'W' ? c.program.warnings_box
+                                           : c.program.prompts;
+    EXPECT_EQ(run.out, asked ? box : box.substr(c.program.prompts.size()));
     if (c.log_line.empty()) {
       EXPECT_EQ(run.err, c.program.log);
     } else {
@@ -449,7 +462,8 @@ TEST(Faults, NothingIsLostAndEveryProblemReachesTheUser) {
     if (c.changed.count("log.txt") != 0) {
       EXPECT_EQ(ReadFile(dir.File("log.txt")), older_log + run.err);
     }
-    std::set<std::string> wanted = {"board.net", "out", "log.txt", "list.txt", "folder"};
+    std::set<std::string> wanted = {"board.net", "link.net", "out", "log.txt", "list.txt",
+                                    "folder"};
     wanted.insert(c.changed.begin(), c.changed.end());
     EXPECT_EQ(Entries(dir.path()), wanted);
   }
