@@ -33,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Exists;
+using testing_support::FullFileSystem;
 using testing_support::OwnDevices;
 using testing_support::ReadFile;
 using testing_support::RunProgram;
@@ -139,14 +140,16 @@ std::string LargeDesign(int parts) {
 }
 
 // A full disk is a device of the test's own, which a run that took it for a regular file would
-// replace.
+// replace, and a file system of its own that the older output fills.
 TEST(Faults, AFailedWriteEndsInOneErrorAndKeepsTheOlderFile) {
   TempDir dir;
   WriteFile(dir.File("file"), "a file, not a folder\n");
   fs::create_directory(dir.File("locked"));
+  fs::create_directory(dir.File("filled"));
   const bool root = geteuid() == 0;
   const OwnDevices devices;
   const std::string full = devices.Full();
+  const FullFileSystem filled(dir.File("filled"));
 
   struct Case {
     const char* why;
@@ -159,6 +162,8 @@ TEST(Faults, AFailedWriteEndsInOneErrorAndKeepsTheOlderFile) {
        kCorvane.log + "ERROR: cannot write '" + full + "': No space left on device\n"},
       {"the disk is full under dravelnet", kDravelnet, full,
        kDravelnet.log + "ERROR: cannot write '" + full + "': No space left on device\n"},
+      {"the file system is full", kDravelnet, "filled/out.net",
+       kDravelnet.log + "ERROR: cannot write 'filled/out.net': No space left on device\n"},
       {"the output folder is missing", kDravelnet, "nowhere/out.net",
        "ERROR: cannot create 'nowhere/out.net': No such file or directory\n"},
       {"the output folder's path goes through a file", kDravelnet, "file/out.net",
@@ -174,10 +179,15 @@ TEST(Faults, AFailedWriteEndsInOneErrorAndKeepsTheOlderFile) {
       std::cout << "[   NOTE   ] running as root: the read-only folder case is left out\n";
       continue;
     }
+    const bool on_filled = c.output.rfind("filled/", 0) == 0;
     if (c.output == full && !devices.lack().empty()) continue;
+    if (on_filled && !filled.lack().empty()) continue;
     if (locked) chmod(dir.File("locked").c_str(), 0500);
     const RunResult run = RunFailing(c.program, dir, kBoard, c.output);
     EXPECT_EQ(run.err, c.log);
+    if (on_filled) {
+      EXPECT_EQ(Entries(dir.File("filled")), std::set<std::string>{"out.net"});
+    }
     if (locked) {
       EXPECT_EQ(Entries(dir.File("locked")), std::set<std::string>{"out.net"});
       chmod(dir.File("locked").c_str(), 0700);
@@ -185,7 +195,10 @@ TEST(Faults, AFailedWriteEndsInOneErrorAndKeepsTheOlderFile) {
   }
   EXPECT_EQ(devices.Replaced(), "");
   if (!devices.lack().empty()) {
-    GTEST_SKIP() << "the rows of a full disk were left out: " << devices.lack();
+    GTEST_SKIP() << "the rows of a full device were left out: " << devices.lack();
+  }
+  if (!filled.lack().empty()) {
+    GTEST_SKIP() << "the row of a full file system was left out: " << filled.lack();
   }
 }
 

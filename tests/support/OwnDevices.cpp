@@ -65,10 +65,10 @@ bool MakeNodes(const TempDir& folder, std::string& why, bool& elsewhere) {
   return true;
 }
 
-// Mounts a file system of this process's own on `folder`, one that honours devices, in a mount
-// namespace of its own: nothing mounted there is seen by any process but this one and those it
-// starts, and it all goes when they end.
-bool MountPrivately(const std::string& folder, std::string& why) {
+// Mounts a memory file system with `options` on `folder` (one that honours devices, which no
+// nodev flag forbids), in a mount namespace of this process's own: nothing mounted there is
+// seen by any process but this one and those it starts, and it all goes when they end.
+bool MountPrivately(const std::string& folder, const char* options, std::string& why) {
   if (::unshare(CLONE_NEWNS) != 0) {
     why = Reason("cannot have a mount namespace of its own");
     return false;
@@ -78,7 +78,7 @@ bool MountPrivately(const std::string& folder, std::string& why) {
     why = Reason("cannot make the mounts of its own namespace private");
     return false;
   }
-  if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID, "size=1m,mode=0700") != 0) {
+  if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID, options) != 0) {
     why = Reason("cannot mount a file system of its own on " + folder);
     return false;
   }
@@ -102,7 +102,7 @@ OwnDevices::OwnDevices() {
   if (folder_ == nullptr) {
     folder_ = std::make_unique<TempDir>();
     std::string mount_why;
-    if (MountPrivately(folder_->path(), mount_why)) {
+    if (MountPrivately(folder_->path(), "size=1m,mode=0700", mount_why)) {
       mounted_ = folder_->path();
       made = MakeNodes(*folder_, mount_why, elsewhere);
     }
@@ -149,6 +149,15 @@ OwnDevices::~OwnDevices() {
   // Detached, the file system and all on it go at once; the folder under it is empty.
   if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
   folder_.reset();
+}
+
+FullFileSystem::FullFileSystem(const std::string& folder) : folder_(folder) {
+  // One page: the smallest room the file system keeps, which the first byte of a file takes.
+  if (!MountPrivately(folder_, "size=4k,mode=0700", lack_)) folder_.clear();
+}
+
+FullFileSystem::~FullFileSystem() {
+  if (!folder_.empty()) ::umount2(folder_.c_str(), MNT_DETACH);
 }
 
 }  // namespace testing_support

@@ -41,4 +41,24 @@ class OwnDevices {
   std::string lack_;
 };
 
+/// A file system of a test's own mounted on the empty folder `folder`, with room for one page:
+/// a file of a few bytes fills it, so that a file written there next meets a full disk, where a
+/// full device (OwnDevices::Full) is written in place. It lives in a mount namespace of this
+/// process's own, seen only by it and the programs it starts, and goes with the object.
+/// Mounting needs the superuser (CAP_SYS_ADMIN) and a process without other threads.
+class FullFileSystem {
+ public:
+  explicit FullFileSystem(const std::string& folder);
+  ~FullFileSystem();
+  FullFileSystem(const FullFileSystem&) = delete;
+  FullFileSystem& operator=(const FullFileSystem&) = delete;
+
+  /// Why no such file system could be had here, for a test to skip with; empty when it can.
+  const std::string& lack() const { return lack_; }
+
+ private:
+  std::string folder_;
+  std::string lack_;
+};
+
 }  // namespace testing_support
