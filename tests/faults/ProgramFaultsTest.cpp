@@ -194,12 +194,13 @@ TEST(Faults, AFailedWriteEndsInOneErrorAndKeepsTheOlderFile) {
     }
   }
   EXPECT_EQ(devices.Replaced(), "");
-  if (!devices.lack().empty()) {
-    GTEST_SKIP() << "the rows of a full device were left out: " << devices.lack();
-  }
+  std::string left_out;
+  if (!devices.lack().empty()) left_out = "the rows of a full device: " + devices.lack();
   if (!filled.lack().empty()) {
-    GTEST_SKIP() << "the row of a full file system was left out: " << filled.lack();
+    left_out += (left_out.empty() ? "" : "; ") + std::string("the row of a full file system: ") +
+                filled.lack();
   }
+  if (!left_out.empty()) GTEST_SKIP() << "left out " << left_out;
 }
 
 // At the file-size limit the system sends SIGXFSZ, which must not kill the run: the write
@@ -354,9 +355,9 @@ TEST(Faults, AProjectListThatNeverEndsIsNotReadWhole) {
   if (!devices.lack().empty()) GTEST_SKIP() << devices.lack();
   TempDir dir;
   // The limit keeps a faulty library from taking the machine's memory with it.
-  const RunResult run =
-      RunProgram(kPrlimit, {"--as=2000000000", kDravelnet.path, "--project", devices.Zero(), kBoard},
-                 "out.net\n", dir.path());
+  const RunResult run = RunProgram(
+      kPrlimit, {"--as=2000000000", kDravelnet.path, "--project", devices.Zero(), kBoard},
+      "out.net\n", dir.path());
   // The hand-over failed, so the run did not do all it was asked to.
   EXPECT_EQ(run.out, kDravelnet.errors_box);
   EXPECT_EQ(run.err, kDravelnet.log + "ERROR: cannot read project list '" + devices.Zero() +
