@@ -109,10 +109,13 @@ TEST(Programs, AnswerHelpAndVersionWhereverTheyStand) {
     }
   }
   // After "--" it is a design's name like any other.
-  const RunResult design = RunProgram(CORVANE_PROGRAM, {"--", "--help"}, "out.wir\nn\nn\n");
+  TempDir dir;
+  const RunResult design =
+      RunProgram(CORVANE_PROGRAM, {"--", "--help"}, "out.wir\nn\nn\n", dir.path());
   EXPECT_EQ(design.out, "");
   EXPECT_EQ(design.err, "ERROR: --help: cannot read: No such file or directory\n");
   EXPECT_EQ(design.exit_status, 1);
+  EXPECT_EQ(Entries(dir.path()), std::set<std::string>{});
 }
 
 // A mistyped command line is told at once, before any question and without reading the
