@@ -1,10 +1,11 @@
-// What `cmake --install` (and so the Debian package, which cpack makes from it) puts where:
-// the programs find their libraries in ../lib, the desktop finds the programs and their icons,
-// and man finds the pages.
+// What `cmake --install` (and so the Debian packages, which cpack makes from it) puts where:
+// the programs find their libraries in ../lib/corvane, the desktop finds the programs and their
+// icons, and man finds the pages.
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST_F(Installation, HoldsTheProgramsTheirLibrariesAndTheirDesktopFiles) {
   std::set<std::string> expected = {
       "bin/corvane",
       "bin/dravelnet",
-      "lib/libquorbel.so",
+      "lib/corvane/libquorbel.so",
       "share/applications/corvane.desktop",
       "share/applications/dravelnet.desktop",
       "share/icons/hicolor/scalable/apps/corvane.svg",
@@ -63,8 +64,65 @@ TEST_F(Installation, HoldsTheProgramsTheirLibrariesAndTheirDesktopFiles) {
       "share/man/man1/dravelnet.1.gz",
   };
   // Without the window's module an installation with a display would ask on the terminal.
-  if (WITH_QT_WINDOW) expected.insert("lib/libnetlister-form1-qt.so");
+  if (WITH_QT_WINDOW) expected.insert("lib/corvane/libnetlister-form1-qt.so");
   EXPECT_EQ(FilesUnder(prefix_.path()), expected);
+}
+
+// The folders of the RPATH and RUNPATH that `readelf -d` shows in `file`, each as "RPATH ..."
+// or "RUNPATH ...".
+std::vector<std::string> SearchPaths(const std::string& file) {
+  const RunResult dynamic = RunProgram(READELF_PROGRAM, {"-d", "-W", file}, "");
+  EXPECT_EQ(dynamic.exit_status, 0) << dynamic.err;
+  std::istringstream lines(dynamic.out);
+  std::string line;
+  std::vector<std::string> paths;
+  while (std::getline(lines, line)) {
+    for (const std::string kind : {"RPATH", "RUNPATH"}) {
+      const std::size_t at = line.find("(" + kind + ")");
+      const std::size_t open = line.find('[', at);
+      const std::size_t close = line.rfind(']');
+      if (at == std::string::npos || open == std::string::npos || close < open) continue;
+      std::istringstream folders(line.substr(open + 1, close - open - 1));
+      std::string folder;
+      while (std::getline(folders, folder, ':')) paths.push_back(kind + " " + folder);
+    }
+  }
+  return paths;
+}
+
+// The programs find their own libraries by a path relative to themselves, so a prefix can be
+// anywhere, and the libraries search nowhere of their own. The build tree is laid out the same
+// way: no search path may name it, and an installation must not rewrite one. (A sanitizer
+// build adds the folder of its run time, which the test lets pass.)
+TEST_F(Installation, ProgramsSearchOnlyTheirOwnLibraryFolder) {
+  // A folder of the project's own, against one the build's environment added.
+  const auto ours = [this](const std::string& path) {
+    for (const std::string& part : {std::string("ORIGIN"), std::string("corvane"),
+                                   std::string(PROJECT_BUILD_DIR), prefix_.path()}) {
+      if (path.find(part) != std::string::npos) return true;
+    }
+    return false;
+  };
+  for (const std::string& tree : {prefix_.path(), std::string(PROJECT_BUILD_DIR)}) {
+    SCOPED_TRACE(tree);
+    for (const char* program : {"bin/corvane", "bin/dravelnet"}) {
+      SCOPED_TRACE(program);
+      std::vector<std::string> own;
+      for (const std::string& path : SearchPaths(tree + "/" + program)) {
+        if (ours(path)) own.push_back(path);
+      }
+      EXPECT_EQ(own, std::vector<std::string>{"RUNPATH $ORIGIN/../lib/corvane"});
+    }
+    std::vector<std::string> libraries = {"lib/corvane/libquorbel.so"};
+    if (WITH_QT_WINDOW) libraries.push_back("lib/corvane/libnetlister-form1-qt.so");
+    for (const std::string& library : libraries) {
+      SCOPED_TRACE(library);
+      ASSERT_TRUE(Exists(tree + "/" + library));
+      for (const std::string& path : SearchPaths(tree + "/" + library)) {
+        EXPECT_FALSE(ours(path)) << path;
+      }
+    }
+  }
 }
 
 TEST_F(Installation, DesktopEntriesStartInstalledProgramsWithTheirOwnIcons) {
