@@ -2,6 +2,7 @@
 // the programs find their libraries in ../lib/corvane, the desktop finds the programs and their
 // icons, and man finds the pages.
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -123,6 +124,96 @@ TEST_F(Installation, ProgramsSearchOnlyTheirOwnLibraryFolder) {
       }
     }
   }
+}
+
+// The files of one component as `cmake --install --component` puts them, which is what cpack
+// puts into that component's Debian package.
+std::set<std::string> ComponentFiles(const std::string& component) {
+  TempDir prefix;
+  const RunResult install = RunProgram(
+      CMAKE_PROGRAM,
+      {"--install", PROJECT_BUILD_DIR, "--prefix", prefix.path(), "--component", component}, "",
+      "", {"PATH=/usr/bin:/bin"});
+  EXPECT_EQ(install.exit_status, 0) << install.out << install.err;
+  return FilesUnder(prefix.path());
+}
+
+// corvane gets everything but the window, which alone makes corvane-qt, so that a server needs
+// no Qt; each package carries its own copyright file, changelog and lintian overrides, which a
+// plain installation leaves out.
+TEST_F(Installation, ThePackagesShareTheInstallationOutWithoutOverlap) {
+  const std::string module = "lib/corvane/libnetlister-form1-qt.so";
+  const auto debian_files = [](const std::string& package) {
+    return std::set<std::string>{"share/doc/" + package + "/copyright",
+                                 "share/doc/" + package + "/changelog.Debian.gz",
+                                 "share/lintian/overrides/" + package};
+  };
+  std::set<std::string> corvane = FilesUnder(prefix_.path());
+  corvane.erase(module);
+  for (const std::string& file : debian_files("corvane")) corvane.insert(file);
+  EXPECT_EQ(ComponentFiles("corvane"), corvane);
+  std::set<std::string> qt;
+  if (WITH_QT_WINDOW) {
+    qt = debian_files("corvane-qt");
+    qt.insert(module);
+  }
+  EXPECT_EQ(ComponentFiles("qt"), qt);
+}
+
+// The copyright file in Debian's machine-readable format, made from LICENSE: the same holder
+// and year, and the licence's text after its copyright line, word for word.
+TEST(DebianFiles, TheCopyrightFileHoldsTheLicenceWordForWord) {
+  const std::string licence = ReadFile(LICENSE_FILE);
+  const std::string copyright = ReadFile(PROJECT_BUILD_DIR "/debian/copyright");
+  const std::string holder_line = "Copyright (c) 2027 the corvane and dravelnet authors\n\n";
+  const std::size_t holder = licence.find(holder_line);
+  ASSERT_NE(holder, std::string::npos) << "LICENSE names another holder";
+  const std::string header =
+      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+      "Upstream-Name: corvane and dravelnet\n"
+      "\n"
+      "Files: *\n"
+      "Copyright: 2027 the corvane and dravelnet authors\n"
+      "License: Expat\n"
+      "\n"
+      "License: Expat\n";
+  ASSERT_EQ(copyright.substr(0, header.size()), header);
+  // The licence's text read back from the format: every line indented by one space, an empty
+  // line written as " .", the file ending after the text's last line.
+  std::istringstream lines(copyright.substr(header.size()));
+  std::string line;
+  std::string text;
+  while (std::getline(lines, line)) {
+    // A line of a space alone would end the paragraph for a reader of the format.
+    ASSERT_TRUE(line.size() >= 2 && line[0] == ' ')
+        << "a line of the licence that the format does not allow: '" << line << "'";
+    text += (line == " ." ? "" : line.substr(1)) + "\n";
+  }
+  EXPECT_EQ(text, licence.substr(holder + holder_line.size()));
+}
+
+// The changelog names the package version the project's version gives, is signed by the
+// maintainer the control files name, and is dated as Debian's tools read a date.
+TEST(DebianFiles, TheChangelogCarriesTheProjectVersion) {
+  const RunResult unpacked =
+      RunProgram(GZIP_PROGRAM, {"-dc", PROJECT_BUILD_DIR "/debian/changelog.Debian.gz"}, "");
+  ASSERT_EQ(unpacked.exit_status, 0) << unpacked.err;
+  const std::string& text = unpacked.out;
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+            "corvane (" PROJECT_VERSION_TEXT "-1) unstable; urgency=medium\n");
+  const std::string trailer_start =
+      "\n -- corvane and dravelnet authors <maintainers@corvane.invalid>  ";
+  const std::size_t trailer = text.rfind(trailer_start);
+  ASSERT_NE(trailer, std::string::npos) << text;
+  const std::string date = text.substr(trailer + trailer_start.size());
+  // As in "Sat, 02 Jan 2027 23:52:16 +0000\n".
+  EXPECT_TRUE(std::regex_match(date, std::regex("(Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-3][0-9] "
+                                                "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|"
+                                                "Dec) 20[0-9][0-9] [0-2][0-9]:[0-5][0-9]:[0-6]"
+                                                "[0-9] \\+0000\n")))
+      << date;
+  // An entry with a line of its own that says what changed.
+  EXPECT_NE(text.find("\n\n  * "), std::string::npos) << text;
 }
 
 TEST_F(Installation, DesktopEntriesStartInstalledProgramsWithTheirOwnIcons) {
