@@ -154,6 +154,7 @@ TEST(Loader, AMissingLibraryOrOperationStopsTheProgramWithOneLine) {
     std::vector<std::string> env;
     std::string out;
     std::string err;
+    bool through_link = false;  // run through a symbolic link in another folder
   };
   const Case cases[] = {
       {"no library in ../lib/corvane", "", {}, {}, "", missing},
@@ -173,10 +174,19 @@ TEST(Loader, AMissingLibraryOrOperationStopsTheProgramWithOneLine) {
        "InitNetDLL(\"\", \"out\", null, 4711) = 0\nGetLogSeverity() = 0\n",
        "frame_driver: libquorbel.so has no operation 'GetNetCount': " + own +
            ": undefined symbol: GetNetCount\n"},
+      // Started by a path through a link, with a complete library beside the link: the folder
+      // that counts is the program's own, not the one the path names.
+      {"a program started through a link finds its own library", "lib/corvane", {}, {},
+       "InitNetDLL(\"\", \"out\", null, 4711) = 0\nGetLogSeverity() = 0\n",
+       "frame_driver: libquorbel.so has no operation 'GetNetCount': " + own +
+           ": undefined symbol: GetNetCount\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    for (const char* folder : {"bin", "lib", "work", "path"}) fs::remove_all(root + "/" + folder);
+    for (const char* folder : {"bin", "lib", "work", "path", "link"}) {
+      fs::remove_all(root + "/" + folder);
+    }
     fs::create_directories(root + "/bin");
     fs::create_directories(root + "/work");
     fs::copy_file(FRAME_DRIVER, root + "/bin/frame_driver");
@@ -190,7 +200,14 @@ TEST(Loader, AMissingLibraryOrOperationStopsTheProgramWithOneLine) {
     }
     std::vector<std::string> env = {"FRAME_RUN=out", "FRAME_SCRIPT=pins=1"};
     env.insert(env.end(), c.env.begin(), c.env.end());
-    const RunResult run = Drive(env, {}, "", root + "/bin/frame_driver", root + "/work");
+    std::string program = root + "/bin/frame_driver";
+    if (c.through_link) {
+      fs::create_directories(root + "/link/lib/corvane");
+      fs::copy_file(complete, root + "/link/lib/corvane/libquorbel.so");
+      fs::create_directory_symlink(root + "/bin", root + "/link/bin");
+      program = root + "/link/bin/frame_driver";
+    }
+    const RunResult run = Drive(env, {}, "", program, root + "/work");
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.exit_status, 2);
