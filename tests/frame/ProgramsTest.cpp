@@ -535,6 +535,48 @@ TEST(Programs, ADisplayThatIsGoneFallsBackToTheTerminal) {
   }
 }
 
+// An installation without the window (the Debian package corvane without corvane-qt) on a
+// desktop: one plain line says so, and the terminal asks. A module that is there but cannot be
+// loaded is a fault, and the line gives the loader's reason.
+TEST(Programs, AWindowThatIsNotInstalledFallsBackToTheTerminal) {
+  if (!FRAME_WITH_QT) GTEST_SKIP() << "built without the Qt window";
+  TempDir prefix;
+  const RunResult install = RunProgram(CMAKE_PROGRAM,
+                                       {"--install", PROJECT_BUILD_DIR, "--prefix", prefix.path()},
+                                       "", "", {"PATH=/usr/bin:/bin"});
+  ASSERT_EQ(install.exit_status, 0) << install.out << install.err;
+  const std::string module = prefix.File("lib/corvane/libnetlister-form1-qt.so");
+  struct Case {
+    const char* why;
+    const char* module_text;  // null: no module at all
+    std::string line;
+  };
+  const Case cases[] = {
+      {"no module", nullptr,
+       ": the dialog window is not installed (package corvane-qt), asking on the terminal\n"},
+      {"a module cut short", "\x7f" "ELF",
+       ": cannot load the dialog window, asking on the terminal: " + module +
+           ": file too short\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(module);
+    if (c.module_text != nullptr) WriteFile(module, c.module_text);
+    for (const bool dravelnet : {false, true}) {
+      SCOPED_TRACE(std::string(c.why) + (dravelnet ? " in dravelnet" : " in corvane"));
+      const std::string program = dravelnet ? "dravelnet" : "corvane";
+      TempDir dir;
+      // The offscreen platform counts as a display and is never tried before the module loads.
+      const RunResult run = RunProgram(prefix.File("bin/" + program), {kTiny},
+                                       dravelnet ? "out\n" : "out\nn\nn\n", dir.path(),
+                                       {"QT_QPA_PLATFORM=offscreen"});
+      EXPECT_EQ(run.out, kNamePrompt + (dravelnet ? "" : kOptionPrompts));
+      EXPECT_EQ(run.err, program + c.line + (dravelnet ? kDravelnetLog : kCorvaneLog));
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_NE(ReadFile(dir.File("out")), "");
+    }
+  }
+}
+
 TEST(Programs, RunAfterInstallation) {
   TempDir prefix;
   const RunResult install = RunProgram(CMAKE_PROGRAM,
