@@ -1,6 +1,8 @@
 #include "Form1.h"
 
 #include <dlfcn.h>
+#include <errno.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -124,8 +126,14 @@ int UsageError(const FormDefinition& form, const std::string& fault) {
 constexpr char kQtModuleName[] = "libnetlister-form1-qt.so";
 
 // The module's entry, or null with the loader's reasons in `reasons`. It is looked for where
-// libquorbel.so is: beside the program, else in ../lib.
-Form1QtModuleEntry LoadQtModule(std::string& reasons) {
+// libquorbel.so is, in the programs' own library folder. A module that is not there at all is
+// an installation without the window (the Debian package corvane-qt brings it): `absent` says
+// so, and the reasons stay empty.
+Form1QtModuleEntry LoadQtModule(std::string& reasons, bool& absent) {
+  const std::string folder = ProgramLibraryFolder();
+  absent = !folder.empty() && access((folder + "/" + kQtModuleName).c_str(), F_OK) != 0 &&
+           errno == ENOENT;
+  if (absent) return nullptr;
   // Never closed: the toolkit does not support being unloaded.
   void* module = OpenProgramLibrary(kQtModuleName, reasons);
   if (module == nullptr) return nullptr;
@@ -206,11 +214,17 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
     // A display that does not answer (a DISPLAY left over in tmux or after an ssh hop) would
     // make the toolkit give up the process; the terminal can still ask.
     std::string reasons;
+    bool absent = false;
     if (!DisplayReachable(reasons)) {
       std::fprintf(stderr, "%s: cannot reach the display, asking on the terminal: %s\n",
                    form.program, reasons.c_str());
-    } else if (const Form1QtModuleEntry entry = LoadQtModule(reasons)) {
+    } else if (const Form1QtModuleEntry entry = LoadQtModule(reasons, absent)) {
       return entry(&form, argc, argv);
+    } else if (absent) {
+      std::fprintf(stderr,
+                   "%s: the dialog window is not installed (package corvane-qt), "
+                   "asking on the terminal\n",
+                   form.program);
     } else {
       std::fprintf(stderr, "%s: cannot load the dialog window, asking on the terminal: %s\n",
                    form.program, reasons.c_str());

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "CommandLineText.h"
+#include "OwnDevices.h"
 #include "RunProgram.h"
 
 namespace {
@@ -48,6 +49,8 @@ TEST(ProgramOptions, ReadsTheProgramsOwnOptionsAndHandsOnTheLibrarys) {
       {"the output in its other forms; the last one counts",
        {"--output", "a.wir", "--output=b.wir", "-oc d.wir", "board.net"},
        "run output=[c d.wir] design=[board.net] library=[board.net]"},
+      {"a name of one letter stuck to -o", {"-oa", "board.net"},
+       "run output=[a] design=[board.net] library=[board.net]"},
       {"--log= and --project= go on as two words, in the order given",
        {"board.net", "--project=p.lst", "--log=my log.txt", "--log", "x.log"},
        "run design=[board.net] library=[board.net --project p.lst --log \"my log.txt\" --log "
@@ -113,6 +116,7 @@ TEST(CheckDesignFile, AcceptsOnlyARegularFileThatOpens) {
   chmod((d + "locked.net").c_str(), 0);
   ASSERT_EQ(mkfifo((d + "pipe.net").c_str(), 0600), 0);
   ASSERT_EQ(symlink("board.net", (d + "link.net").c_str()), 0);
+  const testing_support::OwnDevices devices;
   struct Case {
     std::string design;
     std::string expected;
@@ -125,13 +129,15 @@ TEST(CheckDesignFile, AcceptsOnlyARegularFileThatOpens) {
       {dir.path(), dir.path() + ": cannot read: Is a directory"},
       // Opening a FIFO would wait for a writer, so it is refused without being opened.
       {d + "pipe.net", d + "pipe.net: cannot read: it is not a regular file"},
-      {"/dev/null", "/dev/null: cannot read: it is not a regular file"},
+      {devices.Null(), devices.Null() + ": cannot read: it is not a regular file"},
       {d + "locked.net", geteuid() == 0 ? "" : d + "locked.net: cannot read: Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.design);
+    if (c.design == devices.Null() && !devices.lack().empty()) continue;
     EXPECT_EQ(CheckDesignFile(c.design), c.expected);
   }
+  if (!devices.lack().empty()) GTEST_SKIP() << "the device's row was left out: " << devices.lack();
 }
 
 }  // namespace

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include "OwnDevices.h"
+#include "quorbel.h"
+
 namespace {
 
 // What a test asks of the syncs below.
@@ -740,6 +743,16 @@ TEST_F(SessionTest, TheLogOfARunTellsItsWorstLineAndKeepsItsLines) {
   EXPECT_EQ('E', s().GetLogSeverity());
   EXPECT_EQ("ERROR: " + Path("missing.net") + ": cannot read: No such file or directory\n",
             kept());
+
+  // The library's own session, through its C operations, as a program that runs twice in one
+  // process asks it: a clean run after one that logged an error reports nothing.
+  EXPECT_NE(0, ::InitNetDLL(Path("missing.net").c_str(), Path("c.txt").c_str(), nullptr, 0));
+  EXPECT_EQ('E', ::GetLogSeverity());
+  ASSERT_EQ(0, ::InitNetDLL(kWalkDesign.c_str(), Path("c.txt").c_str(), nullptr, 0));
+  EXPECT_EQ(0, ::GetLogSeverity());
+  EXPECT_EQ(0, ::NetDLLCleanup());
+  EXPECT_EQ(0, ::GetLogSeverity());
+  EXPECT_EQ(0, ::CopySessionLog(nullptr, 0));
 }
 
 // The log's lines wait in a block while the rows are written, and every operation after which
@@ -1110,12 +1123,16 @@ TEST_P(WriterTest, EveryBlockIsWrittenBeforeTheSync) {
 }
 
 // A write that fails shows in the results of the writes after it and ends in the same one
-// error line.
+// error line. The full disk is a device of the test's own, which a session that took it for a
+// regular file would replace.
 TEST_P(WriterTest, AFailedWriteIsReportedAsThePlainWayReportsIt) {
-  ASSERT_EQ(0, Open(kWalkDesign, "/dev/full"));
+  const testing_support::OwnDevices devices;
+  if (!devices.lack().empty()) GTEST_SKIP() << devices.lack();
+  ASSERT_EQ(0, Open(kWalkDesign, devices.Full()));
   EXPECT_EQ(1, WriteBlocks(4).second);
   EXPECT_EQ(1, s().NetDLLCleanup());
-  EXPECT_EQ("ERROR: cannot write '/dev/full': No space left on device\n", Console());
+  EXPECT_EQ("ERROR: cannot write '" + devices.Full() + "': No space left on device\n", Console());
+  EXPECT_EQ("", devices.Replaced());
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, WriterTest,

@@ -141,48 +141,73 @@ TEST(Loader, AMissingLibraryOrOperationStopsTheProgramWithOneLine) {
   TempDir dir;
   const std::string root = std::filesystem::canonical(dir.path()).string();
   namespace fs = std::filesystem;
+  const std::string own = root + "/lib/corvane/libquorbel.so";
+  const std::string missing = "frame_driver: cannot load libquorbel.so: " + own +
+                              ": cannot open shared object file: No such file or directory\n";
+  // A complete library that could answer every call, where the loader must not look.
+  const fs::path complete = fs::path(FRAME_DRIVER).parent_path().parent_path() /
+                            "lib/corvane/libquorbel.so";
   struct Case {
     const char* why;
     const char* library_folder;  // where the test puts the partial library; "" for nowhere
+    std::vector<const char*> stray_folders;  // where it puts complete ones
+    std::vector<std::string> env;
     std::string out;
     std::string err;
+    bool through_link = false;  // run through a symbolic link in another folder
   };
   const Case cases[] = {
-      {"no library beside the program or in ../lib", "", "",
-       "frame_driver: cannot load libquorbel.so: " + root +
-           "/bin/libquorbel.so: cannot open shared object file: No such file or directory; " +
-           root +
-           "/lib/libquorbel.so: cannot open shared object file: No such file or directory\n"},
+      {"no library in ../lib/corvane", "", {}, {}, "", missing},
       // What the library wrote before the missing operation was called still comes out, its
       // session log too: the program asks for the log's severity, which puts it out.
-      {"an operation missing from the library in ../lib", "lib",
+      {"an operation missing from the library in ../lib/corvane", "lib/corvane", {}, {},
        "InitNetDLL(\"\", \"out\", null, 4711) = 0\nGetLogSeverity() = 0\n",
-       "frame_driver: libquorbel.so has no operation 'GetNetCount': " + root +
-           "/lib/libquorbel.so: undefined symbol: GetNetCount\n"},
-      {"the library beside the program comes first", "bin",
+       "frame_driver: libquorbel.so has no operation 'GetNetCount': " + own +
+           ": undefined symbol: GetNetCount\n"},
+      // Only the programs' own folder counts: a library of that generic name beside the
+      // program, in ../lib, in the current folder or on LD_LIBRARY_PATH is never taken, not
+      // even while the programs' own is missing.
+      {"libraries elsewhere are never taken", "", {"bin", "lib", "work", "path"},
+       {"LD_LIBRARY_PATH=" + root + "/path:"}, "", missing},
+      {"the programs' own comes before one on LD_LIBRARY_PATH", "lib/corvane", {"path"},
+       {"LD_LIBRARY_PATH=" + root + "/path"},
        "InitNetDLL(\"\", \"out\", null, 4711) = 0\nGetLogSeverity() = 0\n",
-       "frame_driver: libquorbel.so has no operation 'GetNetCount': " + root +
-           "/bin/libquorbel.so: undefined symbol: GetNetCount\n"},
+       "frame_driver: libquorbel.so has no operation 'GetNetCount': " + own +
+           ": undefined symbol: GetNetCount\n"},
+      // Started by a path through a link, with a complete library beside the link: the folder
+      // that counts is the program's own, not the one the path names.
+      {"a program started through a link finds its own library", "lib/corvane", {}, {},
+       "InitNetDLL(\"\", \"out\", null, 4711) = 0\nGetLogSeverity() = 0\n",
+       "frame_driver: libquorbel.so has no operation 'GetNetCount': " + own +
+           ": undefined symbol: GetNetCount\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    fs::remove_all(root + "/bin");
-    fs::remove_all(root + "/lib");
+    for (const char* folder : {"bin", "lib", "work", "path", "link"}) {
+      fs::remove_all(root + "/" + folder);
+    }
     fs::create_directories(root + "/bin");
+    fs::create_directories(root + "/work");
     fs::copy_file(FRAME_DRIVER, root + "/bin/frame_driver");
     if (*c.library_folder != '\0') {
       fs::create_directories(root + "/" + c.library_folder);
-      fs::copy_file(FRAME_PARTIAL_LIBRARY,
-                    root + "/" + c.library_folder + "/libquorbel.so");
+      fs::copy_file(FRAME_PARTIAL_LIBRARY, root + "/" + c.library_folder + "/libquorbel.so");
     }
-    if (std::string(c.library_folder) == "bin") {
-      // A complete library in ../lib must not be taken while one sits beside the program.
-      fs::create_directories(root + "/lib");
-      fs::copy_file(fs::path(FRAME_DRIVER).parent_path().parent_path() / "lib/libquorbel.so",
-                    root + "/lib/libquorbel.so");
+    for (const char* folder : c.stray_folders) {
+      fs::create_directories(root + "/" + folder);
+      fs::copy_file(complete, root + "/" + folder + "/libquorbel.so");
     }
-    const RunResult run = Drive({"FRAME_RUN=out", "FRAME_SCRIPT=pins=1"}, {}, "",
-                                root + "/bin/frame_driver");
+    std::vector<std::string> env = {"FRAME_RUN=out", "FRAME_SCRIPT=pins=1"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    std::string program = root + "/bin/frame_driver";
+    if (c.through_link) {
+      fs::create_directories(root + "/link/lib/corvane");
+      fs::copy_file(complete, root + "/link/lib/corvane/libquorbel.so");
+      fs::create_directory_symlink(root + "/bin", root + "/link/bin");
+      program = root + "/link/bin/frame_driver";
+    }
+    const RunResult run = Drive(env, {}, "", program, root + "/work");
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.exit_status, 2);

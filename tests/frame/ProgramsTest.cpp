@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "OwnDevices.h"
 #include "RunProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Exists;
+using testing_support::OwnDevices;
 using testing_support::ReadFile;
 using testing_support::RunProgram;
 using testing_support::RunProgramOnOnePipe;
@@ -107,10 +109,13 @@ TEST(Programs, AnswerHelpAndVersionWhereverTheyStand) {
     }
   }
   // After "--" it is a design's name like any other.
-  const RunResult design = RunProgram(CORVANE_PROGRAM, {"--", "--help"}, "out.wir\nn\nn\n");
+  TempDir dir;
+  const RunResult design =
+      RunProgram(CORVANE_PROGRAM, {"--", "--help"}, "out.wir\nn\nn\n", dir.path());
   EXPECT_EQ(design.out, "");
   EXPECT_EQ(design.err, "ERROR: --help: cannot read: No such file or directory\n");
   EXPECT_EQ(design.exit_status, 1);
+  EXPECT_EQ(Entries(dir.path()), std::set<std::string>{});
 }
 
 // A mistyped command line is told at once, before any question and without reading the
@@ -384,9 +389,12 @@ std::string DesignOfLongValues(int parts) {
 
 // The session log goes out in blocks, yet on a terminal or a pipe that takes both streams it
 // keeps its place among what the program prints: the prompts before it, the closing box after
-// it, and a netlist written to that same pipe after the warnings about its rows.
+// it, and a netlist written to that same pipe after the warnings about its rows. A full disk
+// and standard output are devices of the test's own, which a run that took them for regular
+// files would replace.
 TEST(Programs, TheSessionLogKeepsItsOrderWithWhatTheProgramPrints) {
   TempDir dir;
+  const OwnDevices devices;
   WriteFile(dir.File("long.net"), DesignOfLongValues(20000));
   struct Case {
     const char* why;
@@ -397,11 +405,12 @@ TEST(Programs, TheSessionLogKeepsItsOrderWithWhatTheProgramPrints) {
   const Case cases[] = {
       {"warnings", false, kMixedNet, "out.wir\nn\nn\n"},
       {"warnings in dravelnet", true, kMixedNet, "out.net\n"},
-      {"an error at the end", false, kMixedNet, "/dev/full\nn\nn\n"},
+      {"an error at the end", false, kMixedNet, devices.Full() + "\nn\nn\n"},
       {"thousands of warnings", false, dir.File("long.net"), "out.wir\ny\nn\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
+    if (c.answers.starts_with(devices.Full()) && !devices.lack().empty()) continue;
     const char* program = c.dravelnet ? DRAVELNET_PROGRAM : CORVANE_PROGRAM;
     const RunResult apart = RunProgram(program, {c.design}, c.answers, dir.path());
     const RunResult merged = RunProgramOnOnePipe(program, {c.design}, c.answers, dir.path());
@@ -418,7 +427,8 @@ TEST(Programs, TheSessionLogKeepsItsOrderWithWhatTheProgramPrints) {
   const std::string design = dir.File("long.net");
   const RunResult apart = RunProgram(CORVANE_PROGRAM, {"-o", dir.File("long.wir"), design}, "");
   const std::string netlist = ReadFile(dir.File("long.wir"));
-  const RunResult merged = RunProgramOnOnePipe(CORVANE_PROGRAM, {"-o", "/dev/stdout", design}, "");
+  const RunResult merged =
+      RunProgramOnOnePipe(CORVANE_PROGRAM, {"-o", devices.StandardOutput(), design}, "");
   ASSERT_GT(netlist.size(), size_t{3} << 20) << "more blocks than one";
   // What is left of the merged text once the log's lines are taken out of it, one after
   // another, each whole; and for each warning, how much of the netlist came before it.
@@ -445,6 +455,10 @@ TEST(Programs, TheSessionLogKeepsItsOrderWithWhatTheProgramPrints) {
     row_at = netlist.find(row, row_at);
     ASSERT_NE(row_at, std::string::npos) << row;
     EXPECT_GE(row_at, netlist_before) << "the row went out before its warning: " << row;
+  }
+  EXPECT_EQ(devices.Replaced(), "");
+  if (!devices.lack().empty()) {
+    GTEST_SKIP() << "the row of a full disk was left out: " << devices.lack();
   }
 }
 
@@ -515,6 +529,48 @@ TEST(Programs, ADisplayThatIsGoneFallsBackToTheTerminal) {
       EXPECT_EQ(run.out, kNamePrompt + (dravelnet ? "" : kOptionPrompts));
       EXPECT_EQ(run.err, program + ": cannot reach the display, asking on the terminal: " +
                              c.line + "\n" + (dravelnet ? kDravelnetLog : kCorvaneLog));
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_NE(ReadFile(dir.File("out")), "");
+    }
+  }
+}
+
+// An installation without the window (the Debian package corvane without corvane-qt) on a
+// desktop: one plain line says so, and the terminal asks. A module that is there but cannot be
+// loaded is a fault, and the line gives the loader's reason.
+TEST(Programs, AWindowThatIsNotInstalledFallsBackToTheTerminal) {
+  if (!FRAME_WITH_QT) GTEST_SKIP() << "built without the Qt window";
+  TempDir prefix;
+  const RunResult install = RunProgram(CMAKE_PROGRAM,
+                                       {"--install", PROJECT_BUILD_DIR, "--prefix", prefix.path()},
+                                       "", "", {"PATH=/usr/bin:/bin"});
+  ASSERT_EQ(install.exit_status, 0) << install.out << install.err;
+  const std::string module = prefix.File("lib/corvane/libnetlister-form1-qt.so");
+  struct Case {
+    const char* why;
+    const char* module_text;  // null: no module at all
+    std::string line;
+  };
+  const Case cases[] = {
+      {"no module", nullptr,
+       ": the dialog window is not installed (package corvane-qt), asking on the terminal\n"},
+      {"a module cut short", "\x7f" "ELF",
+       ": cannot load the dialog window, asking on the terminal: " + module +
+           ": file too short\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(module);
+    if (c.module_text != nullptr) WriteFile(module, c.module_text);
+    for (const bool dravelnet : {false, true}) {
+      SCOPED_TRACE(std::string(c.why) + (dravelnet ? " in dravelnet" : " in corvane"));
+      const std::string program = dravelnet ? "dravelnet" : "corvane";
+      TempDir dir;
+      // The offscreen platform counts as a display and is never tried before the module loads.
+      const RunResult run = RunProgram(prefix.File("bin/" + program), {kTiny},
+                                       dravelnet ? "out\n" : "out\nn\nn\n", dir.path(),
+                                       {"QT_QPA_PLATFORM=offscreen"});
+      EXPECT_EQ(run.out, kNamePrompt + (dravelnet ? "" : kOptionPrompts));
+      EXPECT_EQ(run.err, program + c.line + (dravelnet ? kDravelnetLog : kCorvaneLog));
       EXPECT_EQ(run.exit_status, 0);
       EXPECT_NE(ReadFile(dir.File("out")), "");
     }

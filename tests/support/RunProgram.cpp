@@ -129,9 +129,12 @@ int UnusedXDisplay() {
   return -1;
 }
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/netlisters-test-XXXXXX";
+TempDir::TempDir(const std::string& base) {
+  const char* system = std::getenv("TMPDIR");
+  std::string pattern = (!base.empty()         ? base
+                         : system && *system ? std::string(system)
+                                             : std::string("/tmp")) +
+                        "/netlisters-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
   path_ = pattern;
 }

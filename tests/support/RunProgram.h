@@ -34,11 +34,11 @@ RunResult RunProgramOnOnePipe(const std::string& program, const std::vector<std:
 /// that DISPLAY=:N names a display that is gone; -1 when every number tried is taken.
 int UnusedXDisplay();
 
-/// A fresh empty folder under the system's temporary folder, removed with its content when the
-/// object goes.
+/// A fresh empty folder under `base`, or under the system's temporary folder when `base` is
+/// empty, removed with its content when the object goes.
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(const std::string& base = "");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
