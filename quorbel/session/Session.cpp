@@ -86,6 +86,7 @@ void Session::Reset() {
   output_.Abandon();
   output_name_.clear();
   design_ = Design();
+  texts_ascii_ = false;
   net_order_.clear();
   nets_sorted_ = false;
   parts_by_reference_.clear();
@@ -208,6 +209,8 @@ int32_t Session::OpenSession(const char* command_line, const char* output_name) 
   }
   std::vector<std::string> warnings;
   design_ = builder.Finish(warnings);
+  const std::string_view texts = design_.texts.Contents();
+  texts_ascii_ = IsAscii(texts.data(), texts.size());
   for (const std::string& warning : warnings) log_.Line(warning);
 
   if (!output_.Create(output, why)) {

@@ -76,6 +76,9 @@ class Session {
   std::string_view Symbol(int32_t index);
 
  private:
+  /// Whether standard symbol `index` of the current objects is known to be ASCII without
+  /// reading it: its characters are then its bytes.
+  bool SymbolIsAscii(int32_t index) const;
   /// The symbols the rows do not read for every pin.
   std::string_view OtherSymbol(int32_t index);
   /// InitNetDLL but for the flush of the log.
@@ -99,6 +102,10 @@ class Session {
   std::optional<std::string> project_file_;
 
   Design design_;
+  /// Whether every text of the design's arena is ASCII, as nearly every design's is; the other
+  /// symbols are ASCII by making (the kind, numbers, pin types) but for short pin numbers,
+  /// which are kept in their pins. A row then measures no symbol byte by byte.
+  bool texts_ascii_ = false;
   std::vector<Id> net_order_;  ///< net index to net, as MakeNetCurrent walks them
   /// Whether SortNets reordered net_order_. In file order the nets' nodes follow one another,
   /// and the look-ahead of the net walk's pins already reaches into the next nets.
@@ -182,9 +189,16 @@ inline int32_t Session::CopySymbol(int32_t index, char* buffer) {
   return static_cast<int32_t>(length);
 }
 
+inline bool Session::SymbolIsAscii(int32_t index) const {
+  if (index != QUORBEL_SYMBOL_PIN_NUMBER || pin_ == kNone) return texts_ascii_;
+  const PinNumber& number = design_.pins[static_cast<size_t>(pin_)].number;
+  return number.InArena() ? texts_ascii_ : number.InlineIsAscii();
+}
+
 inline int32_t Session::SymbolLength(int32_t index) {
   const std::string_view text = Symbol(index);
-  return static_cast<int32_t>(std::min<size_t>(TextLength(text.data(), text.size()), INT32_MAX));
+  const size_t length = SymbolIsAscii(index) ? text.size() : TextLength(text.data(), text.size());
+  return static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
 }
 
 inline bool Session::Write(int32_t stream, std::string_view text) {
@@ -231,11 +245,13 @@ inline int32_t Session::WriteCrLf(int32_t stream) {
 inline int32_t Session::PadSpaces(char* buffer, int32_t width) {
   const size_t wanted = static_cast<size_t>(std::clamp<int32_t>(width, 0, kSymbolBufferText));
   // Where the first `wanted` bytes are ASCII, the text is cut after them, or filled from its
-  // end, whatever it holds beyond them: only a text that is not leaves the plain way.
+  // end, whatever it holds beyond them: only a text that is not leaves the plain way. The
+  // buffer holds `wanted` bytes that PadSpaces may write, so the test reads them all, and a
+  // column takes the same branches on every row.
   const size_t length = strnlen(buffer, wanted);
   size_t bytes = wanted;
   size_t characters = wanted;
-  if (IsAscii(buffer, length)) {
+  if (IsAsciiPrefix(buffer, length, wanted)) {
     FillSpaces(buffer + length, wanted - length);
   } else {
     characters = FitText(buffer, wanted, bytes);

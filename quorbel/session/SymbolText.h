@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -153,6 +154,49 @@ inline bool IsAscii(const char* text, size_t size) {
   }
   unsigned bits = 0;
   for (size_t i = 0; i < size; ++i) bits |= static_cast<unsigned char>(text[i]);
+  return (bits & 0x80) == 0;
+}
+
+/// Whether the first `size` bytes at `text` are ASCII, reading `room` bytes there (at least
+/// `size`): which words are read, and so every branch taken, follow `room` alone, so that a
+/// caller whose room is one column's width on every call takes the same way whatever its
+/// texts' sizes, where a branch on each text's size cost a row more than the test itself. The
+/// bytes from `size` on count for nothing and may hold anything.
+inline bool IsAsciiPrefix(const char* text, size_t size, size_t room) {
+  // A mask of the first n bytes of a word as memory holds them; n beyond the word means all.
+  const auto first64 = [](size_t n) -> uint64_t {
+    if constexpr (std::endian::native == std::endian::little) {
+      return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+    } else {
+      return n >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * n));
+    }
+  };
+  const auto first32 = [](size_t n) -> uint32_t {
+    if constexpr (std::endian::native == std::endian::little) {
+      return n >= 4 ? ~uint32_t{0} : (uint32_t{1} << (8 * n)) - 1;
+    } else {
+      return n >= 4 ? ~uint32_t{0} : ~(~uint32_t{0} >> (8 * n));
+    }
+  };
+  const auto from = [size](size_t at) { return size > at ? size - at : 0; };
+  if (room >= 8) {
+    uint64_t bits = 0, word;
+    for (size_t at = 0; at + 8 < room; at += 8) {
+      std::memcpy(&word, text + at, 8);
+      bits |= word & first64(from(at));
+    }
+    std::memcpy(&word, text + room - 8, 8);
+    bits |= word & first64(from(room - 8));
+    return (bits & 0x8080808080808080u) == 0;
+  }
+  if (room >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, text, 4);
+    std::memcpy(&tail, text + room - 4, 4);
+    return (((head & first32(from(0))) | (tail & first32(from(room - 4)))) & 0x80808080u) == 0;
+  }
+  unsigned bits = 0;
+  for (size_t i = 0; i < room; ++i) bits |= i < size ? static_cast<unsigned char>(text[i]) : 0u;
   return (bits & 0x80) == 0;
 }
 

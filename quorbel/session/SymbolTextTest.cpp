@@ -75,6 +75,24 @@ TEST(SymbolTextTest, TheCopyThatProvesALengthFindsEveryNul) {
   }
 }
 
+// The prefix test reads its whole room, but only the first `size` bytes count: for every room
+// and size, a high byte at each place in the text or none, with high bytes after it always.
+TEST(Utf8Test, AsciiPrefixCountsOnlyTheTextWhateverFollowsIt) {
+  for (size_t room = 0; room <= 40; ++room) {
+    for (size_t size = 0; size <= room; ++size) {
+      for (size_t high = 0; high <= size; ++high) {  // `size`: no high byte in the text
+        std::string bytes(room, 'a');
+        for (size_t k = size; k < room; ++k) bytes[k] = static_cast<char>(0x80 | k);
+        if (high < size) bytes[high] = '\xc3';
+        SCOPED_TRACE("room " + std::to_string(room) + ", size " + std::to_string(size) +
+                     ", high byte at " + std::to_string(high));
+        EXPECT_EQ(high == size, IsAsciiPrefix(bytes.data(), size, room));
+        EXPECT_EQ(high == size, IsAscii(bytes.data(), size));
+      }
+    }
+  }
+}
+
 // The decoder at the edges of each sequence length, and every way a text fails to be UTF-8,
 // also where the fault follows valid characters or an ASCII run of eight bytes.
 TEST(Utf8Test, CountsCharactersOfValidTextsOnly) {
