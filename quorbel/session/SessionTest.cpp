@@ -346,6 +346,40 @@ TEST_F(SessionTest, LongUtf8TextsAreCutBetweenCharacters) {
   }
 }
 
+// Designs whose texts are all ASCII but for a pin number: a short one is kept in its pin, apart
+// from the texts, a long one among them; either is counted in characters, and so is every
+// other pin number and text of that design.
+TEST_F(SessionTest, PinNumbersOutsideASCIIAreCountedInAnAsciiDesign) {
+  const std::string be = "\xd0\x91";  // Б
+  struct Case {
+    const char* why;
+    std::string pin;
+    std::string lengths;  // SymbolLength of each pin number, then of the net name
+  };
+  const Case cases[] = {
+      {"a short pin number", be + "1", "2 3 3"},
+      {"a pin number too long to be kept in its pin",
+       be + be + be + be + be + be + be + be + "1", "9 3 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteFile(Path("pins.net"),
+              "(export (version \"E\") (components (comp (ref \"U1\") (value \"MCU\")))"
+              " (nets (net (code \"1\") (name \"SIG\")"
+              " (node (ref \"U1\") (pin \"" + c.pin + "\"))"
+              " (node (ref \"U1\") (pin \"A12\")))))");
+    ASSERT_EQ(0, Open(Path("pins.net"), Path("out.txt")));
+    ASSERT_EQ(0, s().MakeNetCurrent(0));
+    std::string lengths;
+    for (int32_t more = s().FirstNetPin(); more != 0; more = s().NextNetPin()) {
+      lengths += std::to_string(s().SymbolLength(QUORBEL_SYMBOL_PIN_NUMBER)) + " ";
+    }
+    lengths += std::to_string(s().SymbolLength(QUORBEL_SYMBOL_NET_NAME));
+    EXPECT_EQ(c.lengths, lengths);
+    EXPECT_EQ(0, s().NetDLLCleanup());
+  }
+}
+
 TEST_F(SessionTest, SymbolInCharSetTestsTheFirst255Characters) {
   ASSERT_EQ(0, Open(kWalkDesign, Path("out.txt")));
   ASSERT_EQ(0, s().SetCharSet("0123456789\xff"));
