@@ -102,9 +102,10 @@ class Session {
   std::optional<std::string> project_file_;
 
   Design design_;
-  /// Whether every text of the design's arena is ASCII, as nearly every design's is; the other
-  /// symbols are ASCII by making (the kind, numbers, pin types) but for short pin numbers,
-  /// which are kept in their pins. A row then measures no symbol byte by byte.
+  /// Whether every text in the design's arena is ASCII, as nearly every design's is. The
+  /// symbols not drawn from it are ASCII by making (the net kind, node numbers, pin types), but
+  /// for short pin numbers, which their pins keep; so in such a design SymbolLength reads no
+  /// text.
   bool texts_ascii_ = false;
   std::vector<Id> net_order_;  ///< net index to net, as MakeNetCurrent walks them
   /// Whether SortNets reordered net_order_. In file order the nets' nodes follow one another,
