@@ -69,3 +69,17 @@ int RunQtForm1(const FormDefinition& form, int argc, char** argv);
 /// exception leaves it.
 using Form1QtModuleEntry = int (*)(const FormDefinition* form, int argc, char** argv);
 inline constexpr char kForm1QtModuleEntryName[] = "Form1QtModuleMain";
+
+/// The module's open-file dialog, for a program started from the desktop without a design: 1
+/// with the chosen file's path in `design`, 0 when the user cancelled, 2 when it could not be
+/// shown. The window of Form1QtModuleMain may follow it in the same process.
+using Form1QtAskForDesignEntry = int (*)(const FormDefinition* form, int argc, char** argv,
+                                         std::string* design);
+inline constexpr char kForm1QtAskForDesignEntryName[] = "Form1QtModuleAskForDesign";
+
+/// The module's error box, for a failure before the window shows (`text`, one or more lines
+/// without the last line end), titled as the closing boxes are. Returns once the user closed
+/// it: 0, or 2 when it could not be shown.
+using Form1QtShowFailureEntry = int (*)(const FormDefinition* form, int argc, char** argv,
+                                        const char* text);
+inline constexpr char kForm1QtShowFailureEntryName[] = "Form1QtModuleShowFailure";

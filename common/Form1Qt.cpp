@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -190,34 +193,40 @@ void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
   if (toolkit_handler != nullptr) toolkit_handler(type, context, text);
 }
 
-}  // namespace
-
-int RunQtForm1(const FormDefinition& form, int argc, char** argv) {
+// The application of every window the module shows, made by the first entry that needs one:
+// a program started from the desktop may show the open-file dialog, then an error box or the
+// dialog, in one process. It stays until the process ends, since the toolkit's own state may
+// already be gone when objects are destroyed at exit. Where an application runs already (the
+// module's tests), it is that one.
+QApplication& Application(const FormDefinition& form, int argc, char** argv) {
+  if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    return *running;
+  }
   // The arguments belong to the library and are handed to it unread, so Qt sees only the
-  // program's name and cannot take an argument such as -display for itself.
-  std::string program_name = argc > 0 && argv[0] != nullptr ? argv[0] : form.program;
-  int qt_argc = 1;
-  char* qt_argv[] = {program_name.data(), nullptr};
+  // program's name and cannot take an argument such as -display for itself. The toolkit keeps
+  // the count and the words for as long as the application lives.
+  static std::string program_name;
+  static int qt_argc = 1;
+  static char* qt_argv[2] = {nullptr, nullptr};
+  program_name = argc > 0 && argv[0] != nullptr ? argv[0] : form.program;
+  qt_argv[0] = program_name.data();
   starting_form = &form;
   toolkit_handler = qInstallMessageHandler(StartupMessage);
-  QApplication application(qt_argc, qt_argv);
+  auto* application = new QApplication(qt_argc, qt_argv);
   qInstallMessageHandler(toolkit_handler);
   QApplication::setApplicationName(QString::fromUtf8(form.program));
   QGuiApplication::setDesktopFileName(QString::fromUtf8(form.program));
   // The program ends when Form1 says so, not when a closing box is the last window to close.
   QApplication::setQuitOnLastWindowClosed(false);
-
-  Form1Window window(form);
-  window.show();
-  return QApplication::exec();
+  return *application;
 }
 
-// The program reaches the window through this one name when it loads the module; the program
-// itself provides the run, the dialog host and the run options the window sets.
-extern "C" __attribute__((visibility("default"))) int Form1QtModuleMain(const FormDefinition* form,
-                                                                         int argc, char** argv) {
+// An entry's body, with no C++ exception leaving it: what it gives, else 2 with the reason on
+// standard error.
+template <class Body>
+int Guarded(const FormDefinition* form, Body body) {
   try {
-    return RunQtForm1(*form, argc, argv);
+    return body();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: cannot show the dialog: %s\n", form->program, error.what());
   } catch (...) {
@@ -225,4 +234,60 @@ extern "C" __attribute__((visibility("default"))) int Form1QtModuleMain(const Fo
   }
   std::fflush(stderr);
   return 2;
+}
+
+}  // namespace
+
+std::optional<QString> AskForDesign() {
+  QFileDialog dialog(nullptr, QStringLiteral("Open KiCad Netlist"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // The programs read a file that is there; the dialog says so before it closes.
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(
+      {QStringLiteral("KiCad netlists (*.net *.xml)"), QStringLiteral("All files (*)")});
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return files.front();
+}
+
+void ShowStartFailure(const FormDefinition& form, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(form.title), text, QMessageBox::Ok);
+  // File names are shown as they are, whatever they hold.
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+int RunQtForm1(const FormDefinition& form, int argc, char** argv) {
+  Application(form, argc, argv);
+  Form1Window window(form);
+  window.show();
+  return QApplication::exec();
+}
+
+// The program reaches the windows through these names when it loads the module; the program
+// itself provides the run, the dialog host and the run options the window sets.
+extern "C" __attribute__((visibility("default"))) int Form1QtModuleMain(const FormDefinition* form,
+                                                                         int argc, char** argv) {
+  return Guarded(form, [&] { return RunQtForm1(*form, argc, argv); });
+}
+
+extern "C" __attribute__((visibility("default"))) int Form1QtModuleAskForDesign(
+    const FormDefinition* form, int argc, char** argv, std::string* design) {
+  return Guarded(form, [&] {
+    Application(*form, argc, argv);
+    const std::optional<QString> chosen = AskForDesign();
+    if (!chosen) return 0;
+    *design = QFile::encodeName(*chosen).toStdString();
+    return 1;
+  });
+}
+
+extern "C" __attribute__((visibility("default"))) int Form1QtModuleShowFailure(
+    const FormDefinition* form, int argc, char** argv, const char* text) {
+  return Guarded(form, [&] {
+    Application(*form, argc, argv);
+    ShowStartFailure(*form, QString::fromUtf8(text));
+    return 0;
+  });
 }

@@ -43,7 +43,10 @@ class Reader {
         ShortOption(argument);
       }
     }
-    if (!design_seen_) Fault("no design file named");
+    if (!design_seen_) {
+      result_.design_missing = result_.error.empty();
+      Fault("no design file named");
+    }
     if (answer_ != ProgramOptions::Action::kRun) {
       result_.action = answer_;
     } else if (!result_.error.empty()) {
@@ -126,6 +129,7 @@ class Reader {
   }
 
   void ValueFromNext(const std::string& name, Target target) {
+    if (target == Target::kOutput) result_.output_given = true;
     if (next_ == arguments_.size()) {
       Fault("option '" + name + "' needs a file name");
       return;
@@ -135,6 +139,7 @@ class Reader {
 
   // An empty name names no file: the library could only fail on it, after the questions.
   void Value(const std::string& name, Target target, const std::string& value) {
+    if (target == Target::kOutput) result_.output_given = true;
     if (value.empty()) {
       Fault("option '" + name + "' needs a file name");
       return;
