@@ -69,3 +69,10 @@ std::optional<QString> AskForDesign();
 /// Shows a failure before the dialog (a usage error, a design that cannot be opened) in a
 /// modal error box with the closing boxes' title; returns once the user closed it.
 void ShowStartFailure(const FormDefinition& form, const QString& text);
+
+/// The module's entries, as the program finds them by name (Form1.h has their types).
+extern "C" int Form1QtModuleMain(const FormDefinition* form, int argc, char** argv);
+extern "C" int Form1QtModuleAskForDesign(const FormDefinition* form, int argc, char** argv,
+                                         std::string* design);
+extern "C" int Form1QtModuleShowFailure(const FormDefinition* form, int argc, char** argv,
+                                        const char* text);

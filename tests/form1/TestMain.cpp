@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Listing the tests must work where no display is, so the application is made only to run.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  // The toolkit's file dialogs keep their history in the user's settings; the tests' dialogs
+  // keep theirs in a folder of the run's own.
+  QTemporaryDir settings;
+  if (!settings.isValid()) return 1;
+  qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   return RUN_ALL_TESTS();
