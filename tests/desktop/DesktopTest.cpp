@@ -80,8 +80,11 @@ class Xvfb {
                                      0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
-    std::vector<std::string> words = {program, "-displayfd", "3", "-nolisten", "tcp",
-                                      "-screen", "0", "1280x1024x24"};
+    // A server resets when its last client leaves, and turns clients away meanwhile; with no
+    // window manager to stay connected, the programs' own look at the display before they
+    // load the toolkit would be such a last client.
+    std::vector<std::string> words = {program,    "-displayfd", "3", "-noreset", "-nolisten",
+                                      "tcp",      "-screen",    "0", "1280x1024x24"};
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -134,10 +137,12 @@ class Desktop : public testing::Test {
   }
 
   // What the desktop gives a program it starts: a display, a home and a runtime folder (here
-  // the test's own), and no terminal.
+  // the test's own), and no terminal. The toolkit's X11 plugin warns of its own races on a
+  // display without a window manager; what the program says is what the tests read.
   std::vector<std::string> Environment() const {
     return {"DISPLAY=" + server_->display(), "HOME=" + scratch_.File("home"),
-            "XDG_RUNTIME_DIR=" + scratch_.File("runtime"), "PATH=/usr/bin:/bin"};
+            "XDG_RUNTIME_DIR=" + scratch_.File("runtime"), "PATH=/usr/bin:/bin",
+            "QT_LOGGING_RULES=qt.qpa.xcb=false"};
   }
 
   RunResult Xdotool(const std::vector<std::string>& args) const {

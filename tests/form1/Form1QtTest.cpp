@@ -437,11 +437,16 @@ TEST(DesktopStartTest, TheOpenDialogAsksForAnExistingKiCadNetlist) {
           << box->text().section(QLatin1Char('\n'), 0, 1).toStdString() << "\n";
       box->button(QMessageBox::Ok)->click();
     });
-    dialog->selectFile(missing);
-    static_cast<QDialog*>(dialog)->accept();  // the dialog's own, as its Open button calls it
+    // Typed into the name box, as a user does: selectFile leaves a box that has the focus
+    // alone, and whether it has it yet depends on how soon the window became active.
+    auto* name_box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name_box, nullptr);
+    name_box->setText(missing);
+    // The dialog's own accept, as its Open button calls it.
+    static_cast<QDialog*>(dialog)->accept();
     out << (dialog->isVisible() ? "still open\n" : "closed\n");
     seen = out.str();
-    dialog->selectFile(design);
+    name_box->setText(design);
     static_cast<QDialog*>(dialog)->accept();
     if (dialog->isVisible()) {
       ADD_FAILURE() << "the design was refused";
