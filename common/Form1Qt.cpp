@@ -1,6 +1,7 @@
 #include "Form1Qt.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -193,33 +194,38 @@ void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
   if (toolkit_handler != nullptr) toolkit_handler(type, context, text);
 }
 
-// The application of every window the module shows, made by the first entry that needs one:
-// a program started from the desktop may show the open-file dialog, then an error box or the
-// dialog, in one process. It stays until the process ends, since the toolkit's own state may
-// already be gone when objects are destroyed at exit. Where an application runs already (the
-// module's tests), it is that one.
-QApplication& Application(const FormDefinition& form, int argc, char** argv) {
-  if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    return *running;
+// The application of one entry's windows, made where none runs yet (the module's tests run
+// their own) and gone when the entry returns: the open-file dialog, an error box and the
+// dialog may follow one another in one process, and the toolkit's threads must have ended
+// before the process does.
+class EntryApplication {
+ public:
+  EntryApplication(const FormDefinition& form, int argc, char** argv) {
+    if (QCoreApplication::instance() != nullptr) return;
+    // The arguments belong to the library and are handed to it unread, so Qt sees only the
+    // program's name and cannot take an argument such as -display for itself. The toolkit
+    // keeps the count and the words for as long as the application lives.
+    program_name_ = argc > 0 && argv[0] != nullptr ? argv[0] : form.program;
+    words_[0] = program_name_.data();
+    starting_form = &form;
+    toolkit_handler = qInstallMessageHandler(StartupMessage);
+    application_.emplace(count_, words_.data());
+    qInstallMessageHandler(toolkit_handler);
+    QApplication::setApplicationName(QString::fromUtf8(form.program));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(form.program));
+    // The program ends when Form1 says so, not when a closing box is the last window to
+    // close.
+    QApplication::setQuitOnLastWindowClosed(false);
   }
-  // The arguments belong to the library and are handed to it unread, so Qt sees only the
-  // program's name and cannot take an argument such as -display for itself. The toolkit keeps
-  // the count and the words for as long as the application lives.
-  static std::string program_name;
-  static int qt_argc = 1;
-  static char* qt_argv[2] = {nullptr, nullptr};
-  program_name = argc > 0 && argv[0] != nullptr ? argv[0] : form.program;
-  qt_argv[0] = program_name.data();
-  starting_form = &form;
-  toolkit_handler = qInstallMessageHandler(StartupMessage);
-  auto* application = new QApplication(qt_argc, qt_argv);
-  qInstallMessageHandler(toolkit_handler);
-  QApplication::setApplicationName(QString::fromUtf8(form.program));
-  QGuiApplication::setDesktopFileName(QString::fromUtf8(form.program));
-  // The program ends when Form1 says so, not when a closing box is the last window to close.
-  QApplication::setQuitOnLastWindowClosed(false);
-  return *application;
-}
+  EntryApplication(const EntryApplication&) = delete;
+  EntryApplication& operator=(const EntryApplication&) = delete;
+
+ private:
+  std::string program_name_;
+  int count_ = 1;
+  std::array<char*, 2> words_ = {nullptr, nullptr};
+  std::optional<QApplication> application_;
+};
 
 // An entry's body, with no C++ exception leaving it: what it gives, else 2 with the reason on
 // standard error.
@@ -259,7 +265,7 @@ void ShowStartFailure(const FormDefinition& form, const QString& text) {
 }
 
 int RunQtForm1(const FormDefinition& form, int argc, char** argv) {
-  Application(form, argc, argv);
+  const EntryApplication application(form, argc, argv);
   Form1Window window(form);
   window.show();
   return QApplication::exec();
@@ -275,7 +281,7 @@ extern "C" __attribute__((visibility("default"))) int Form1QtModuleMain(const Fo
 extern "C" __attribute__((visibility("default"))) int Form1QtModuleAskForDesign(
     const FormDefinition* form, int argc, char** argv, std::string* design) {
   return Guarded(form, [&] {
-    Application(*form, argc, argv);
+    const EntryApplication application(*form, argc, argv);
     const std::optional<QString> chosen = AskForDesign();
     if (!chosen) return 0;
     *design = QFile::encodeName(*chosen).toStdString();
@@ -286,7 +292,7 @@ extern "C" __attribute__((visibility("default"))) int Form1QtModuleAskForDesign(
 extern "C" __attribute__((visibility("default"))) int Form1QtModuleShowFailure(
     const FormDefinition* form, int argc, char** argv, const char* text) {
   return Guarded(form, [&] {
-    Application(*form, argc, argv);
+    const EntryApplication application(*form, argc, argv);
     ShowStartFailure(*form, QString::fromUtf8(text));
     return 0;
   });

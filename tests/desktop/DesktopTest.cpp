@@ -139,10 +139,23 @@ class Desktop : public testing::Test {
   // What the desktop gives a program it starts: a display, a home and a runtime folder (here
   // the test's own), and no terminal. The toolkit's X11 plugin warns of its own races on a
   // display without a window manager; what the program says is what the tests read.
+  // In a sanitizer build the sanitizers' options reach the programs too, with what the
+  // libraries under the toolkit do set aside: their leaks, and the keyboard library's strndup
+  // of a name exactly as long as its buffer, with no NUL after it, which the strict string
+  // checks take for a read past the end.
   std::vector<std::string> Environment() const {
-    return {"DISPLAY=" + server_->display(), "HOME=" + scratch_.File("home"),
-            "XDG_RUNTIME_DIR=" + scratch_.File("runtime"), "PATH=/usr/bin:/bin",
-            "QT_LOGGING_RULES=qt.qpa.xcb=false"};
+    std::vector<std::string> env = {"DISPLAY=" + server_->display(),
+                                    "HOME=" + scratch_.File("home"),
+                                    "XDG_RUNTIME_DIR=" + scratch_.File("runtime"),
+                                    "PATH=/usr/bin:/bin", "QT_LOGGING_RULES=qt.qpa.xcb=false",
+                                    "LSAN_OPTIONS=print_suppressions=0:suppressions=" DESKTOP_LEAK_SUPPRESSIONS};
+    if (const char* value = std::getenv("ASAN_OPTIONS")) {
+      env.push_back(std::string("ASAN_OPTIONS=") + value + ":strict_string_checks=0");
+    }
+    if (const char* value = std::getenv("UBSAN_OPTIONS")) {
+      env.push_back(std::string("UBSAN_OPTIONS=") + value);
+    }
+    return env;
   }
 
   RunResult Xdotool(const std::vector<std::string>& args) const {
