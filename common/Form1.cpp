@@ -1,8 +1,11 @@
 #include "Form1.h"
 
 #include <dlfcn.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "DisplayReachable.h"
 #include "ProgramLibrary.h"
 #include "ProgramOptions.h"
+#include "ShellText.h"
 
 #ifndef NETLISTERS_VERSION
 #define NETLISTERS_VERSION "0.0.0"
@@ -20,7 +24,7 @@ namespace {
 void PrintHelp(const FormDefinition& form) {
   const HelpDefinition& help = form.help;
   // KiCad starts a netlist generator without the user's PATH, so the line names this program
-  // where it is.
+  // where it is, quoted so that the line pasted into KiCad runs it wherever it is installed.
   const std::string path = ProgramPath();
   std::printf(
       "Usage: %s%s"
@@ -49,7 +53,7 @@ void PrintHelp(const FormDefinition& form) {
       "errors or for a design that cannot be read, 2 for a usage error and when\n"
       "libquorbel.so or one of its operations is missing.\n",
       form.program, help.usage, form.program, help.description, help.output, help.own_options,
-      help.notes, (path.empty() ? form.program : path.c_str()));
+      help.notes, ShellWord(path.empty() ? form.program : path).c_str());
 }
 
 // The terminal form's side of the run: no window, and a closing box is a line of its own.
@@ -66,7 +70,10 @@ class TerminalHost : public DialogHost {
   const FormDefinition& form_;
 };
 
-// One answer: a line of standard input without its line end. False at end of input.
+// One answer: a line of standard input without its line end and without the blanks around
+// it, which a pasted or hand-typed name so often carries and no one means. False at end of
+// input, after ending the prompt's line, so that what comes next (the shell's prompt, the
+// session log) starts on a line of its own.
 bool ReadAnswer(std::string& answer) {
   answer.clear();
   int c = 0;
@@ -76,9 +83,27 @@ bool ReadAnswer(std::string& answer) {
     if (c == '\n') break;
     answer += static_cast<char>(c);
   }
-  if (!read_any) return false;
-  if (c == '\n' && !answer.empty() && answer.back() == '\r') answer.pop_back();
+  if (!read_any) {
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return false;
+  }
+  answer = TrimAnswer(answer);
   return true;
+}
+
+// The home folder as a shell gives it for "~/": HOME, else the user's entry in the password
+// database. Empty when neither is there.
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return {};
 }
 
 void Prompt(const char* text) {
@@ -158,6 +183,8 @@ int RunTerminalForm1(const FormDefinition& form) {
     Prompt("Output Filename: ");
     if (!ReadAnswer(output_name)) return 0;  // end of input is Cancel
   } while (output_name.empty());
+  // The name is read as a shell would have given it on the command line.
+  output_name = ExpandHomeFolder(output_name, HomeFolder());
 
   if (form.takes_run_options) {
     // The run options as the command line left them are the answers' defaults, as they are

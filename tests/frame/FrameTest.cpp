@@ -222,21 +222,25 @@ TEST(TerminalForm, AsksForTheNameAndTheOptionsThenRuns) {
     int exit_status;
   };
   const Case cases[] = {
+      // End of input ends the prompt's line, so that the shell's prompt or the session log
+      // after it starts on a line of its own.
       {"end of input at the name is Cancel: no library call", "corvane", board, "", "",
-       name_prompt, 0},
-      {"empty answers ask again; end of input still cancels", "dravelnet", board, "\n\r\n", "",
-       name_prompt + name_prompt + name_prompt, 0},
+       name_prompt + "\n", 0},
+      {"empty answers ask again; end of input still cancels", "dravelnet", board, "\n\r\n \t\n",
+       "", name_prompt + name_prompt + name_prompt + name_prompt + "\n", 0},
       {"y and yes in any case tick the boxes", "corvane", board, "\n\nout.wir\ny\nYeS\n", "",
        name_prompt + name_prompt + name_prompt + options +
            TerminalRun("board.net", "out.wir", 1, 1, 2),
        0},
       {"CR LF ends an answer like LF", "corvane", board, "out.wir\r\nYES\r\nY\r\n", "",
        name_prompt + options + TerminalRun("board.net", "out.wir", 1, 1, 2), 0},
-      {"other answers and end of input leave the boxes clear", "corvane", board, "out.wir\n y\n",
-       "", name_prompt + options + TerminalRun("board.net", "out.wir", 0, 0, 2), 0},
-      {"nothing but the line end is trimmed; a last line needs no line end", "corvane",
-       {"my board.net"}, " o\t \nye\nyes", "",
-       name_prompt + options + TerminalRun("\"my board.net\"", " o\t ", 0, 1, 2), 0},
+      {"other answers and end of input leave the boxes clear", "corvane", board, "out.wir\n yy\n",
+       "", name_prompt + options + "\n" + TerminalRun("board.net", "out.wir", 0, 0, 2), 0},
+      {"the blanks around an answer are dropped; a last line needs no line end", "corvane",
+       {"my board.net"}, " o\t \nye\n\t yes ", "",
+       name_prompt + options + TerminalRun("\"my board.net\"", "o", 0, 1, 2), 0},
+      {"the blanks inside a name stay", "dravelnet", board, "  my  out.net \r\n", "",
+       name_prompt + TerminalRun("board.net", "my  out.net", 0, 0, 1), 0},
       {"a lone CR is part of the name", "corvane", board, "a\rb\nn\nn\n", "",
        name_prompt + options + TerminalRun("board.net", "a\rb", 0, 0, 2), 0},
       {"dravelnet asks for the name only", "dravelnet", board, "out.net\ny\n", "",
@@ -264,7 +268,8 @@ TEST(TerminalForm, AsksForTheNameAndTheOptionsThenRuns) {
       {"end of input takes each default", "corvane", {"--omit-grid-array-pins", "board.net"},
        "out.wir\n", "",
        name_prompt +
-           "Sort Nets by Net Name [y/N]: Do not output pin numbers for Grid Array parts [Y/n]: " +
+           "Sort Nets by Net Name [y/N]: \nDo not output pin numbers for Grid Array parts "
+           "[Y/n]: \n" +
            TerminalRun("board.net", "out.wir", 0, 1, 2),
        0},
   };

@@ -36,6 +36,10 @@ const std::string kDravelnetLog = "Creating Netlist...\nDone\n";
 const std::string kOptionPrompts =
     "Sort Nets by Net Name [y/N]: Do not output pin numbers for Grid Array parts [y/N]: ";
 
+std::string Expected(const std::string& name) {
+  return ReadFile(std::string(CORVANE_EXPECTED_DIR) + "/" + name);
+}
+
 // The names in a folder, sorted.
 std::set<std::string> Entries(const std::string& folder) {
   std::set<std::string> names;
@@ -199,12 +203,13 @@ TEST(Programs, ADesignThatCannotBeOpenedIsToldBeforeAnyQuestion) {
   }
 }
 
+// The prompt's line is ended, so that the shell's prompt after it starts on a line of its own.
 TEST(Programs, EndOfInputAtTheFirstPromptCancels) {
   for (const char* program : {CORVANE_PROGRAM, DRAVELNET_PROGRAM}) {
     SCOPED_TRACE(program);
     TempDir dir;
     const RunResult run = RunProgram(program, {kTiny}, "", dir.path());
-    EXPECT_EQ(run.out, kNamePrompt);
+    EXPECT_EQ(run.out, kNamePrompt + "\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(Entries(dir.path()), std::set<std::string>{});
@@ -227,6 +232,88 @@ TEST(Programs, AnEmptyNameIsAskedAgainAndTheRunWritesTheFile) {
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"out.net", "out.wir"}));
   EXPECT_NE(ReadFile(dir.File("out.wir")).find("R1"), std::string::npos);
   EXPECT_NE(ReadFile(dir.File("out.net")).find("R1"), std::string::npos);
+}
+
+// Answers as a shell would take the words: the blanks around them dropped, "~/" the home
+// folder; a line of blanks is an empty answer, asked again.
+TEST(Programs, TheTerminalFormTakesItsAnswersAsAShellWould) {
+  struct Case {
+    const char* why;
+    bool dravelnet;
+    std::string answers;
+    std::string written;  // relative to the run's folder, "home/" for the home folder
+    int prompts;          // of the name
+  };
+  const Case cases[] = {
+      {"blanks around the name", false, "  out.wir \t\r\nn\nn\n", "out.wir", 1},
+      {"blanks inside the name stay", true, "\tmy board.dnl  \n", "my board.dnl", 1},
+      {"a line of blanks is asked again", true, " \t \nout.dnl\n", "out.dnl", 2},
+      {"the home folder", false, "~/out.wir\nn\nn\n", "home/out.wir", 1},
+      {"the home folder after blanks", true, "  ~/sub/out.dnl\n", "home/sub/out.dnl", 1},
+      {"~ without a slash is a name", true, "~out.dnl\n", "~out.dnl", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempDir dir;
+    fs::create_directories(dir.File("home/sub"));
+    const RunResult run = RunProgram(c.dravelnet ? DRAVELNET_PROGRAM : CORVANE_PROGRAM, {kTiny},
+                                     c.answers, dir.path(), {"HOME=" + dir.File("home")});
+    std::string prompts;
+    for (int k = 0; k < c.prompts; ++k) prompts += kNamePrompt;
+    EXPECT_EQ(run.out, prompts + (c.dravelnet ? "" : kOptionPrompts));
+    EXPECT_EQ(run.err, c.dravelnet ? kDravelnetLog : kCorvaneLog);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_NE(ReadFile(dir.File(c.written)), "") << c.written;
+    // Nothing else was written: no name with its blanks, no folder named "~".
+    std::set<std::string> expected = {"home"};
+    if (!c.written.starts_with("home/")) expected.insert(c.written);
+    EXPECT_EQ(Entries(dir.path()), expected);
+  }
+
+  // The options' answers lose their blanks too: " y " ticks the box.
+  TempDir dir;
+  const RunResult ticked =
+      RunProgram(CORVANE_PROGRAM, {kMixedNet}, "ticked.wir\n y \n\tY\n", dir.path());
+  const RunResult option = RunProgram(
+      CORVANE_PROGRAM, {"--sort-nets", "--omit-grid-array-pins", "-o", "option.wir", kMixedNet},
+      "", dir.path());
+  EXPECT_EQ(ticked.exit_status, 0);
+  EXPECT_EQ(ReadFile(dir.File("ticked.wir")), ReadFile(dir.File("option.wir")));
+  EXPECT_NE(ReadFile(dir.File("ticked.wir")), Expected("mixed-default.wir"));
+}
+
+// The KiCad generator line that --help prints runs when pasted, wherever the program is: its
+// path is quoted as a shell reads it. --help is answered before the library is loaded, so the
+// program alone serves, copied into such a folder.
+TEST(Programs, HelpQuotesTheProgramsPathInTheGeneratorLine) {
+  TempDir dir;
+  struct Case {
+    std::string folder;  // under the temporary folder
+    std::string line;    // the generator line, after the temporary folder
+  };
+  const Case cases[] = {
+      {"plain-1.0/bin", "plain-1.0/bin/corvane --output \"%O\" \"%I\"\n"},
+      {"my tools/bin", "my tools/bin/corvane' --output \"%O\" \"%I\"\n"},
+      {"o'neil/bin", "o'\\''neil/bin/corvane' --output \"%O\" \"%I\"\n"},
+      {"$HOME/bin", "$HOME/bin/corvane' --output \"%O\" \"%I\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    fs::create_directories(dir.File(c.folder));
+    const std::string program = dir.File(c.folder + "/corvane");
+    fs::copy_file(CORVANE_PROGRAM, program);
+    const RunResult help = RunProgram(program, {"--help"}, "");
+    EXPECT_EQ(help.exit_status, 0);
+    const bool quoted = c.folder != "plain-1.0/bin";
+    const std::string expected =
+        "\n    " + std::string(quoted ? "'" : "") + fs::canonical(dir.path()).string() + "/" + c.line;
+    EXPECT_NE(help.out.find(expected), std::string::npos) << help.out;
+    // Pasted into a shell, the quoted path is the program's.
+    const std::string pasted = help.out.substr(help.out.find(expected) + 5);
+    const RunResult shell = RunProgram(
+        "/bin/sh", {"-c", "printf '%s' " + pasted.substr(0, pasted.find(" --output"))}, "");
+    EXPECT_EQ(shell.out, fs::canonical(program).string());
+  }
 }
 
 // The command-line text must come back whole through the library's reading of it.
@@ -308,10 +395,6 @@ TEST(Programs, BadInputEndsWithOneErrorLineAndTheErrorsBox) {
       chmod(dir.File("locked").c_str(), 0700);
     }
   }
-}
-
-std::string Expected(const std::string& name) {
-  return ReadFile(std::string(CORVANE_EXPECTED_DIR) + "/" + name);
 }
 
 // The run that --output starts is the one the dialog's OK starts: the same file, the same log,
