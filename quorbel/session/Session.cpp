@@ -199,6 +199,17 @@ int32_t Session::OpenSession(const char* command_line, const char* output_name) 
     return 1;
   }
 
+  // The temporary output is made before the design is read, so that a folder that is missing,
+  // read-only for this user or on a read-only file system (which stops root too, where a
+  // permission check would not) is told at once, not after a long read. It is nameless where
+  // the file system allows, so a design that then fails to read leaves nothing behind.
+  if (!output_.Create(output, why)) {
+    // An output that may not be replaced is reported as a write to it that failed.
+    LogError((output_.refused() ? "cannot write '" : "cannot create '") + output + "': " + why);
+    Reset();
+    return 1;
+  }
+
   DesignBuilder builder;
   const ReadError error = ReadDesign(options.design, builder);
   if (!error.ok()) {
@@ -209,13 +220,6 @@ int32_t Session::OpenSession(const char* command_line, const char* output_name) 
   std::vector<std::string> warnings;
   design_ = builder.Finish(warnings);
   for (const std::string& warning : warnings) log_.Line(warning);
-
-  if (!output_.Create(output, why)) {
-    // An output that may not be replaced is reported as a write to it that failed.
-    LogError((output_.refused() ? "cannot write '" : "cannot create '") + output + "': " + why);
-    Reset();
-    return 1;
-  }
 
   net_order_.resize(design_.nets.size());
   for (size_t i = 0; i < net_order_.size(); ++i) net_order_[i] = static_cast<Id>(i);

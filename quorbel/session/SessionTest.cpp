@@ -665,6 +665,9 @@ TEST_F(SessionTest, InitNetDLLFailuresLogOneErrorLine) {
       {"$T/design.net", "", "ERROR: no output file named\n"},
       {"$T/design.net", "$T/no/out", "ERROR: cannot create '$T/no/out': No such file or directory\n"},
       {"$T/design.net", "$T", "ERROR: cannot create '$T': Is a directory\n"},
+      // The output is made before the design is read: its fault is told first, and alone.
+      {"$T/missing.net", "$T/no/out", "ERROR: cannot create '$T/no/out': No such file or directory\n"},
+      {"$T/bad.net", "$T", "ERROR: cannot create '$T': Is a directory\n"},
       {"$T/design.net", "$T/design.net",
        "ERROR: output file '$T/design.net' is the design file '$T/design.net'\n"},
       {"$T/design.net", "$T/./design.net",
@@ -675,13 +678,18 @@ TEST_F(SessionTest, InitNetDLLFailuresLogOneErrorLine) {
        "ERROR: output file '$T/run.log' is the log file '$T/run.log'\n"},
   };
   const std::string files_before = Listing(folder_);
-  for (const Case& c : cases) {
-    SCOPED_TRACE("[" + c.command_line + "] -> [" + c.output + "]");
-    ftruncate(console_, 0);
-    EXPECT_NE(0, Open(Expand(c.command_line, folder_), Expand(c.output, folder_)));
-    EXPECT_EQ(Expand(c.expected, folder_), Console());
-    EXPECT_FALSE(s().is_open());
-    EXPECT_EQ(files_before, Listing(folder_));
+  // The temporary output made before a design that then fails is gone again, named or not.
+  for (const bool nameless : {true, false}) {
+    NetlistStream::AllowNamelessForTesting(nameless);
+    for (const Case& c : cases) {
+      SCOPED_TRACE("[" + c.command_line + "] -> [" + c.output + "]" +
+                   (nameless ? "" : ", a named temporary file"));
+      ftruncate(console_, 0);
+      EXPECT_NE(0, Open(Expand(c.command_line, folder_), Expand(c.output, folder_)));
+      EXPECT_EQ(Expand(c.expected, folder_), Console());
+      EXPECT_FALSE(s().is_open());
+      EXPECT_EQ(files_before, Listing(folder_));
+    }
   }
   EXPECT_EQ(ReadFile(kWalkDesign), ReadFile(Path("design.net")));
 }

@@ -364,6 +364,11 @@ TEST(Programs, BadInputEndsWithOneErrorLineAndTheErrorsBox) {
        "ERROR: cannot create 'file/out.wir': Not a directory\n"},
       {"a read-only output folder", false, kTiny, "locked/out.wir",
        "ERROR: cannot create 'locked/out.wir': Permission denied\n"},
+      // The output's folder is tried before the design is read, not after a long read.
+      {"a missing output folder, before the design", true, d + "truncated.net", "nowhere/out",
+       "ERROR: cannot create 'nowhere/out': No such file or directory\n"},
+      {"a read-only output folder, before the design", false, d + "binary.net",
+       "locked/out.wir", "ERROR: cannot create 'locked/out.wir': Permission denied\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
