@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <new>
 
@@ -66,6 +67,25 @@ struct FileIdentity {
            name == other.name;
   }
 };
+
+// The line that begins a run's lines in the --log file, so that a log of many runs tells them
+// apart: when (ISO 8601, local time with its offset from UTC), which program, which design and
+// which output, as named.
+std::string RunHeading(const std::string& design, const std::string& output) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local {};
+  char when[40] = "";
+  if (::localtime_r(&now, &local) != nullptr) {
+    const size_t length = std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S%z", &local);
+    // %z gives +0100; the extended form of the date and time wants +01:00.
+    if (length == 24) {
+      std::memmove(when + 23, when + 22, 3);
+      when[22] = ':';
+    }
+  }
+  return std::string(when) + " " + program_invocation_short_name + ": design '" + design +
+         "', output '" + output + "'";
+}
 
 }  // namespace
 
@@ -188,7 +208,8 @@ int32_t Session::OpenSession(const char* command_line, const char* output_name) 
     return 1;
   }
   project_file_ = options.project_file;
-  if (options.log_file && !log_.OpenFile(*options.log_file, why)) {
+  if (options.log_file &&
+      !log_.OpenFile(*options.log_file, why, RunHeading(options.design, output))) {
     LogError("cannot open log file '" + *options.log_file + "': " + why);
     Reset();
     return 1;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,6 +101,13 @@ std::string Expand(std::string text, const std::string& folder) {
     at += folder.size();
   }
   return text;
+}
+
+// A --log file's text without the heading line each run begins with there.
+std::string WithoutHeadings(const std::string& text) {
+  static const std::regex heading(
+      "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2} [^\n]*: design '[^\n]*\n");
+  return std::regex_replace(text, heading, "");
 }
 
 // A session whose log goes to a file of a fresh folder instead of standard error.
@@ -415,7 +423,7 @@ TEST_F(SessionTest, WritesGoToTheirStreams) {
   EXPECT_EQ("a42-000423\r\nIN             " + std::string(30, ' ') + "|Walkc1c4\r\n",
             ReadFile(Path("out.txt")));
   EXPECT_EQ("to the log 2026-01-02\n", Console());
-  EXPECT_EQ("to the log 2026-01-02\n", ReadFile(Path("run.log")));
+  EXPECT_EQ("to the log 2026-01-02\n", WithoutHeadings(ReadFile(Path("run.log"))));
 }
 
 // WriteString writes the text the buffer holds when it is called, whatever PadSpaces left
@@ -512,7 +520,44 @@ TEST_F(SessionTest, DesignWarningsGoToTheLogAndTheSessionOpens) {
   EXPECT_EQ(0, s().NetDLLCleanup());
   const std::string warning = "WARNING: Part 'Q9' is not in the component list\n";
   EXPECT_EQ(warning, Console());
-  EXPECT_EQ("earlier\n" + warning, ReadFile(Path("run.log")));
+  EXPECT_EQ("earlier\n" + warning, WithoutHeadings(ReadFile(Path("run.log"))));
+}
+
+// Each run's lines in the --log file begin with a line that names when, the program, the design
+// and the output, so that a log of many runs can be read; standard error and the closing box's
+// text never show it.
+TEST_F(SessionTest, EachRunInTheLogFileBeginsWithItsHeading) {
+  WriteFile(Path("stray.net"),
+            "(export (version \"E\") (components (comp (ref \"R1\")))\n"
+            " (nets (net (code \"1\") (name \"A\") (node (ref \"Q9\") (pin \"1\")))))");
+  WriteFile(Path("run.log"), "earlier\n");
+  const std::string warning = "WARNING: Part 'Q9' is not in the component list\n";
+  const std::string log = "--log \"" + Path("run log") + "\" ";
+  ASSERT_EQ(0, Open(log + Path("stray.net"), Path("out.txt")));
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  ASSERT_NE(0, Open(log + Path("missing.net"), Path("other out.txt")));
+  ASSERT_EQ(0, Open(log + kWalkDesign, Path("out.txt")));
+  s().WriteString(0, "walked");
+  s().WriteCrLf(0);
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  char kept[256];
+  s().CopySessionLog(kept, sizeof kept);
+  EXPECT_EQ("walked\n", std::string(kept));
+
+  const std::string missing =
+      "ERROR: " + Path("missing.net") + ": cannot read: No such file or directory\n";
+  EXPECT_EQ(warning + missing + "walked\n", Console());
+  // The lines of the file, each heading shown by its shape: the clock is not the test's.
+  const std::string file = ReadFile(Path("run log"));
+  const std::string when = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}";
+  const std::string program = program_invocation_short_name;
+  const std::regex shape(when + " " + program + ": design '" + Path("stray.net") +
+                         "', output '" + Path("out.txt") + "'\n" + warning + when + " " +
+                         program + ": design '" + Path("missing.net") + "', output '" +
+                         Path("other out.txt") + "'\n" + missing + when + " " + program +
+                         ": design '" + kWalkDesign + "', output '" + Path("out.txt") +
+                         "'\nwalked\n");
+  EXPECT_TRUE(std::regex_match(file, shape)) << file;
 }
 
 // What the program shows in its closing box: the worst line and the lines of the latest run,

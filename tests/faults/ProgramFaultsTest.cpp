@@ -432,7 +432,10 @@ TEST(Faults, NothingIsLostAndEveryProblemReachesTheUser) {
     }
     // Every line of the run, the hand-over's included, reached the log file as well.
     if (c.changed.count("log.txt") != 0) {
-      EXPECT_EQ(ReadFile(dir.File("log.txt")), older_log + run.err);
+      int headings = 0;
+      EXPECT_EQ(testing_support::WithoutLogHeadings(ReadFile(dir.File("log.txt")), &headings),
+                older_log + run.err);
+      EXPECT_EQ(headings, 1);
     }
     std::set<std::string> wanted = {"board.net", "out", "log.txt", "list.txt", "folder"};
     wanted.insert(c.changed.begin(), c.changed.end());

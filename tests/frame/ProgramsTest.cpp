@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -327,7 +328,42 @@ TEST(Programs, ReadADesignWhosePathHoldsSpacesQuotesAndBackslashes) {
   EXPECT_EQ(run.err, kCorvaneLog);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(Exists(dir.File("out.wir")));
-  EXPECT_EQ(ReadFile(dir.File("run log.txt")), run.err);
+  int headings = 0;
+  EXPECT_EQ(testing_support::WithoutLogHeadings(ReadFile(dir.File("run log.txt")), &headings),
+            run.err);
+  EXPECT_EQ(headings, 1);
+}
+
+// A log that many runs append to tells each run by the line it begins with there: when, the
+// program, the design and the output as named. Standard error never shows it.
+TEST(Programs, EachRunBeginsItsLinesInTheLogFileWithOneOfItsOwn) {
+  TempDir dir;
+  WriteFile(dir.File("runs.log"), "older\n");
+  const RunResult first =
+      RunProgram(CORVANE_PROGRAM, {"--log", "runs.log", "-o", "a b.wir", kMixedNet}, "",
+                 dir.path());
+  const RunResult second =
+      RunProgram(DRAVELNET_PROGRAM, {"--log=runs.log", kTiny}, "  o'k.dnl \n", dir.path());
+  const RunResult failed =
+      RunProgram(CORVANE_PROGRAM, {"--log", "runs.log", "-o", "nowhere/x.wir", kTiny}, "",
+                 dir.path());
+  EXPECT_EQ(first.err, Expected("mixed-default.log"));
+  EXPECT_EQ(second.err, kDravelnetLog);
+  EXPECT_EQ(failed.exit_status, 1);
+  const std::string when =
+      "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2} ";
+  // The design's path, which is the build tree's, as a pattern that matches it alone.
+  const auto literal = [](const std::string& text) {
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  };
+  const std::string log = ReadFile(dir.File("runs.log"));
+  EXPECT_TRUE(std::regex_match(
+      log, std::regex("older\n" + when + "corvane: design '" + literal(kMixedNet) +
+                      "', output 'a b\\.wir'\n" + literal(first.err) + when +
+                      "dravelnet: design '" + literal(kTiny) + "', output 'o'k\\.dnl'\n" +
+                      literal(second.err) + when + "corvane: design '" + literal(kTiny) +
+                      "', output 'nowhere/x\\.wir'\n" + literal(failed.err))))
+      << log;
 }
 
 TEST(Programs, BadInputEndsWithOneErrorLineAndTheErrorsBox) {
