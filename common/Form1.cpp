@@ -56,18 +56,20 @@ void PrintHelp(const FormDefinition& form) {
       help.notes, ShellWord(path.empty() ? form.program : path).c_str());
 }
 
-// The terminal form's side of the run: no window, and a closing box is a line of its own.
+// The terminal form's side of the run: no window, and a closing box is a line of its own, on
+// standard output unless the netlist goes there.
 class TerminalHost : public DialogHost {
  public:
-  explicit TerminalHost(const FormDefinition& form) : form_(form) {}
+  TerminalHost(const FormDefinition& form, std::FILE* boxes) : form_(form), boxes_(boxes) {}
   int32_t WindowHandle() override { return 0; }
   void ShowMessage(const char* text) override {
-    std::printf("%s: %s\n", form_.title, text);
-    std::fflush(stdout);
+    std::fprintf(boxes_, "%s: %s\n", form_.title, text);
+    std::fflush(boxes_);
   }
 
  private:
   const FormDefinition& form_;
+  std::FILE* boxes_;
 };
 
 // One answer: a line of standard input without its line end and without the blanks around
@@ -126,11 +128,16 @@ bool AskYesNo(const std::string& question, bool yes) {
   return yes;
 }
 
+int RunAndHandOver(const FormDefinition& form, const std::string& output_name);
+
 // The run of a name given without the dialog's window: the closing box is a line of its own.
-int RunOnTheTerminal(const FormDefinition& form, const std::string& output_name) {
-  TerminalHost host(form);
+// `option`: the name came with -o, where "-" is standard output.
+int RunOnTheTerminal(const FormDefinition& form, const std::string& output_name, bool option) {
+  const bool to_standard_output = option && output_name == kStandardStream;
+  TerminalHost host(form, to_standard_output ? stderr : stdout);
   SetDialogHost(&host);
-  const int status = MakeNetlistRun(form, output_name);
+  const int status =
+      option ? RunAndHandOver(form, output_name) : MakeNetlistRun(form, output_name);
   SetDialogHost(nullptr);
   return status;
 }
@@ -168,6 +175,14 @@ Form1QtModuleEntry LoadQtModule(std::string& reasons) {
 }  // namespace
 
 int MakeNetlistRun(const FormDefinition& form, const std::string& output_name) {
+  // A name typed into the dialog names a file, "-" as well: only -o - is standard output,
+  // which in a window nobody sees and in the terminal form carries the questions.
+  return RunAndHandOver(form, output_name == kStandardStream ? "./-" : output_name);
+}
+
+namespace {
+
+int RunAndHandOver(const FormDefinition& form, const std::string& output_name) {
   RunNetlister(output_name.c_str(), nullptr);
   // The second hand-over comes after a run without errors, once the user has closed any
   // warnings box.
@@ -176,6 +191,8 @@ int MakeNetlistRun(const FormDefinition& form, const std::string& output_name) {
   }
   return ExitStatus();
 }
+
+}  // namespace
 
 int RunTerminalForm1(const FormDefinition& form) {
   std::string output_name;
@@ -195,7 +212,7 @@ int RunTerminalForm1(const FormDefinition& form) {
     SortNetsByName = sort;
     OmitGridArrayPinNumbers = omit;
   }
-  return RunOnTheTerminal(form, output_name);
+  return RunOnTheTerminal(form, output_name, false);
 }
 
 int Form1Main(int argc, char** argv, const FormDefinition& form) {
@@ -227,7 +244,7 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
   SortNetsByName = options.sort_nets;
   OmitGridArrayPinNumbers = options.omit_grid_array_pins;
   // With the output named there is nothing to ask: the run is the one OK would start.
-  if (options.output) return RunOnTheTerminal(form, *options.output);
+  if (options.output) return RunOnTheTerminal(form, *options.output, true);
 #ifdef NETLISTERS_WITH_QT
   if (DisplayAvailable()) {
     // A display that does not answer (a DISPLAY left over in tmux or after an ssh hop) would
@@ -245,5 +262,11 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
     std::fflush(stderr);
   }
 #endif
+  // Both would read standard input: the answers would be taken from the netlist, or the
+  // netlist from the answers.
+  if (DesignIsStandardInput(options.design)) {
+    return UsageError(form, "the design is read from standard input, where the questions "
+                            "would read their answers; name the output with -o FILE");
+  }
   return RunTerminalForm1(form);
 }

@@ -46,9 +46,18 @@ struct FileIdentity {
   ino_t inode = 0;
   std::string name;  ///< empty for an existing file
 
-  static FileIdentity Of(const std::string& path) {
+  /// `standard_stream`: the descriptor "-" stands for in this role (0 or 1), or -1 where "-"
+  /// is a file's name. Such a stream is one of the four files only where it is a file: a pipe
+  /// is this run's alone.
+  static FileIdentity Of(const std::string& path, int standard_stream = -1) {
     FileIdentity identity;
     struct stat info {};
+    if (standard_stream >= 0 && path == kStandardStream) {
+      if (::fstat(standard_stream, &info) == 0 && S_ISREG(info.st_mode)) {
+        identity = {true, info.st_dev, info.st_ino, {}};
+      }
+      return identity;
+    }
     if (::stat(path.c_str(), &info) == 0) {
       identity = {true, info.st_dev, info.st_ino, {}};
     } else if (errno == ENOENT) {
@@ -83,8 +92,9 @@ std::string RunHeading(const std::string& design, const std::string& output) {
       when[22] = ':';
     }
   }
-  return std::string(when) + " " + program_invocation_short_name + ": design '" + design +
-         "', output '" + output + "'";
+  return std::string(when) + " " + program_invocation_short_name + ": design " +
+         (design == kStandardStream ? "(standard input)" : "'" + design + "'") + ", output " +
+         (output == kStandardStream ? "(standard output)" : "'" + output + "'");
 }
 
 }  // namespace
@@ -161,16 +171,19 @@ bool Session::FilesAreDistinct(const CommandLine& options, const std::string& ou
   struct Role {
     const char* what;
     const std::string* path;
+    int standard_stream;  ///< what "-" stands for in the role, or -1 for a file of that name
   };
   const Role roles[] = {
-      {"design file", &options.design},
-      {"log file", options.log_file ? &*options.log_file : nullptr},
-      {"output file", &output},
-      {"project list", options.project_file ? &*options.project_file : nullptr},
+      {"design file", &options.design, 0},
+      {"log file", options.log_file ? &*options.log_file : nullptr, -1},
+      {"output file", &output, 1},
+      {"project list", options.project_file ? &*options.project_file : nullptr, -1},
   };
   FileIdentity identities[std::size(roles)];
   for (size_t i = 0; i < std::size(roles); ++i) {
-    if (roles[i].path != nullptr) identities[i] = FileIdentity::Of(*roles[i].path);
+    if (roles[i].path != nullptr) {
+      identities[i] = FileIdentity::Of(*roles[i].path, roles[i].standard_stream);
+    }
   }
   for (size_t later = 1; later < std::size(roles); ++later) {
     for (size_t earlier = 0; earlier < later; ++earlier) {
@@ -226,7 +239,8 @@ int32_t Session::OpenSession(const char* command_line, const char* output_name) 
   // the file system allows, so a design that then fails to read leaves nothing behind.
   if (!output_.Create(output, why)) {
     // An output that may not be replaced is reported as a write to it that failed.
-    LogError((output_.refused() ? "cannot write '" : "cannot create '") + output + "': " + why);
+    LogError(output == kStandardStream ? "cannot write to standard output: " + why
+             : (output_.refused() ? "cannot write '" : "cannot create '") + output + "': " + why);
     Reset();
     return 1;
   }
@@ -255,7 +269,13 @@ int32_t Session::NetDLLCleanup() {
   if (!open_) return -1;
   std::string why;
   const bool written = output_.Finish(why);
-  if (!written) LogError("cannot write '" + output_name_ + "': " + why);
+  if (!written && output_name_ == kStandardStream) {
+    // What went out cannot be taken back from a pipe or a terminal.
+    LogError("cannot write to standard output: " + why +
+             "; what reached it is not the whole netlist");
+  } else if (!written) {
+    LogError("cannot write '" + output_name_ + "': " + why);
+  }
   Reset();  // keeps the project list and the log: InsertFileInPM follows the cleanup
   log_.Flush();
   return written ? 0 : 1;
@@ -551,7 +571,8 @@ int32_t Session::CopySessionLog(char* buffer, int32_t size) {
 
 int32_t Session::InsertFileInPM(const char* output_name) {
   log_.Flush();
-  if (!project_file_) return 0;
+  // Standard output has no path that a project list could hold.
+  if (!project_file_ || std::string_view(output_name) == kStandardStream) return 0;
   std::string why;
   if (AddToProjectList(*project_file_, output_name, why)) return 0;
   LogError(why);  // an ERROR line, which goes out at once

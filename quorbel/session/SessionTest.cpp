@@ -739,6 +739,116 @@ TEST_F(SessionTest, InitNetDLLFailuresLogOneErrorLine) {
   EXPECT_EQ(ReadFile(kWalkDesign), ReadFile(Path("design.net")));
 }
 
+// Descriptor `fd` of the process as the test makes it for a while: `to`, or closed for -1.
+class DescriptorAs {
+ public:
+  DescriptorAs(int fd, int to) : fd_(fd), saved_(fcntl(fd, F_DUPFD_CLOEXEC, 0)) {
+    if (to >= 0) {
+      dup2(to, fd);
+    } else {
+      close(fd);
+    }
+  }
+  ~DescriptorAs() {
+    if (saved_ >= 0) {
+      dup2(saved_, fd_);
+      close(saved_);
+    }
+  }
+  DescriptorAs(const DescriptorAs&) = delete;
+  DescriptorAs& operator=(const DescriptorAs&) = delete;
+
+ private:
+  int fd_;
+  int saved_;
+};
+
+// The output "-" is standard output, written where it stands: no temporary file, no rename,
+// nothing for a project list; the design "-" is standard input.
+TEST_F(SessionTest, DashIsStandardOutputAsTheOutputAndStandardInputAsTheDesign) {
+  WriteFile(Path("stdout"), "before\n");
+  WriteFile(Path("list.txt"), "");
+  const int out = open(Path("stdout").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int in = open(kWalkDesign.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(out, 0);
+  ASSERT_GE(in, 0);
+  {
+    const DescriptorAs standard_output(1, out);
+    const DescriptorAs standard_input(0, in);
+    ASSERT_EQ(0, Open("--log " + Path("run.log") + " --project " + Path("list.txt") + " -", "-"));
+    EXPECT_EQ(4, s().GetNetCount());
+    s().WriteString(1, "netlist");
+    s().WriteCrLf(1);
+    EXPECT_EQ("list.txt run.log stdout ", Listing(folder_)) << "no temporary file";
+    EXPECT_EQ(0, s().NetDLLCleanup());
+    EXPECT_EQ(0, s().InsertFileInPM("-"));
+  }
+  EXPECT_EQ("before\nnetlist\r\n", ReadFile(Path("stdout")));  // appended where it stood
+  EXPECT_EQ("", ReadFile(Path("list.txt")));
+  EXPECT_EQ("", Console());
+  const std::regex heading(
+      "[-0-9T:+]{25} [^ ]+: design \\(standard input\\), output \\(standard output\\)\n");
+  EXPECT_TRUE(std::regex_match(ReadFile(Path("run.log")), heading)) << ReadFile(Path("run.log"));
+
+  // A failed write cannot be taken back: the error says the netlist that went out is cut.
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  {
+    const DescriptorAs standard_output(1, full);
+    ASSERT_EQ(0, Open(kWalkDesign, "-"));
+    s().WriteString(1, "netlist");
+    EXPECT_NE(0, s().NetDLLCleanup());
+  }
+  EXPECT_EQ("ERROR: cannot write to standard output: No space left on device; what reached it "
+            "is not the whole netlist\n",
+            Console());
+  ftruncate(console_, 0);
+  {
+    const DescriptorAs standard_output(1, -1);
+    EXPECT_NE(0, Open(kWalkDesign, "-"));
+  }
+  EXPECT_EQ("ERROR: cannot write to standard output: Bad file descriptor\n", Console());
+  ftruncate(console_, 0);
+
+  // Standard input and output as one file are one of the four files; as pipes they are not.
+  const int both = open(Path("stdout").c_str(), O_RDWR | O_CLOEXEC);
+  int pipe_ends[2];
+  ASSERT_EQ(0, pipe2(pipe_ends, O_CLOEXEC));
+  {
+    const DescriptorAs standard_output(1, both);
+    const DescriptorAs standard_input(0, both);
+    EXPECT_NE(0, Open("-", "-"));
+    EXPECT_EQ("ERROR: output file '-' is the design file '-'\n", Console());
+    ftruncate(console_, 0);
+    EXPECT_NE(0, Open("--log " + Path("stdout") + " " + kWalkDesign, "-"));
+    EXPECT_EQ("ERROR: output file '-' is the log file '" + Path("stdout") + "'\n", Console());
+    ftruncate(console_, 0);
+  }
+  {
+    // Standard output on the pipe's far end of a second pipe, so that the one standard input
+    // reads ends once its writer is closed.
+    int other[2];
+    ASSERT_EQ(0, pipe2(other, O_CLOEXEC));
+    const DescriptorAs standard_output(1, other[1]);
+    const DescriptorAs standard_input(0, pipe_ends[0]);
+    ASSERT_EQ(static_cast<ssize_t>(ReadFile(kWalkDesign).size()),
+              write(pipe_ends[1], ReadFile(kWalkDesign).data(), ReadFile(kWalkDesign).size()));
+    close(pipe_ends[1]);
+    ASSERT_EQ(0, Open("-", "-"));
+    EXPECT_EQ(4, s().GetNetCount());
+    s().WriteString(1, "piped");
+    EXPECT_EQ(0, s().NetDLLCleanup());
+    char got[16] = {};
+    EXPECT_EQ(5, read(other[0], got, sizeof got));
+    EXPECT_EQ("piped", std::string(got));
+    close(other[0]);
+    close(other[1]);
+  }
+  EXPECT_EQ("", Console());
+  EXPECT_EQ("before\nnetlist\r\n", ReadFile(Path("stdout")));
+  for (const int fd : {out, in, full, both, pipe_ends[0]}) close(fd);
+}
+
 TEST_F(SessionTest, SecondInitNetDLLLeavesTheOpenSessionAlone) {
   ASSERT_EQ(0, Open(kWalkDesign, Path("out.txt")));
   s().WriteString(1, "first");

@@ -211,6 +211,24 @@ TEST(Faults, TheFileSizeLimitIsAWriteErrorNotAKill) {
   EXPECT_EQ(whole.err, kDravelnet.log);
   EXPECT_EQ(whole.exit_status, 0);
   EXPECT_GT(fs::file_size(dir.File("whole.net")), 1100000u);
+
+  // On standard output what went out cannot be taken back: the blocks before the limit stay,
+  // and the error line and the status say that the netlist there is cut.
+  const RunResult cut = RunProgram(
+      kPrlimit,
+      {"--fsize=1100000", "/bin/sh", "-c", "exec \"$0\" -o - \"$1\" > cut.net", kDravelnet.path,
+       large},
+      "", dir.path());
+  EXPECT_EQ(cut.out, "");
+  EXPECT_EQ(cut.err, kDravelnet.log +
+                         "ERROR: cannot write to standard output: File too large; what reached it "
+                         "is not the whole netlist\n"
+                         "dravelnet: Netlister reported errors -- check Session Log\n");
+  EXPECT_EQ(cut.exit_status, 1);
+  const std::string written = ReadFile(dir.File("cut.net"));
+  EXPECT_GT(written.size(), 0u);
+  EXPECT_LT(written.size(), fs::file_size(dir.File("whole.net")));
+  EXPECT_TRUE(ReadFile(dir.File("whole.net")).starts_with(written)) << "a cut, not a change";
 }
 
 TEST(Faults, ABadDesignEndsInOneLocatedError) {

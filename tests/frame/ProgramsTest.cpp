@@ -148,6 +148,21 @@ TEST(Programs, UsageErrorsAreToldBeforeAnyQuestion) {
        "unknown option '--sort-nets'"},
       {"nor the other one", true, {"-o", "out.net", "--omit-grid-array-pins", kTiny},
        "unknown option '--omit-grid-array-pins'"},
+      // "-" is standard output for -o alone, and the questions cannot share standard input with
+      // the design.
+      {"the log to standard output", false, {"--log", "-", "-o", "out.wir", kTiny},
+       "option '--log' needs a file name, not '-' (./- names a file so called)"},
+      {"a project list on standard input", true, {"--project=-", kTiny},
+       "option '--project' needs a file name, not '-' (./- names a file so called)"},
+      {"a project list cannot list standard output", false,
+       {"--project", "p.lst", "-o", "-", kTiny},
+       "option '--project' needs an output file, not standard output"},
+      {"the design and the answers both on standard input", false, {"-"},
+       "the design is read from standard input, where the questions would read their answers; "
+       "name the output with -o FILE"},
+      {"standard input under another name", true, {"/dev/stdin"},
+       "the design is read from standard input, where the questions would read their answers; "
+       "name the output with -o FILE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -169,7 +184,6 @@ TEST(Programs, ADesignThatCannotBeOpenedIsToldBeforeAnyQuestion) {
   TempDir designs;
   const std::string d = designs.path() + "/";
   fs::create_directory(d + "folder.net");
-  ASSERT_EQ(mkfifo((d + "pipe.net").c_str(), 0600), 0);
   WriteFile(d + "locked.net", ReadFile(kTiny));
   chmod((d + "locked.net").c_str(), 0);
   struct Case {
@@ -180,7 +194,7 @@ TEST(Programs, ADesignThatCannotBeOpenedIsToldBeforeAnyQuestion) {
   const Case cases[] = {
       {"a design that does not exist", d + "no such \"board\".net", "No such file or directory"},
       {"a folder", d + "folder.net", "Is a directory"},
-      {"a FIFO, which would block", d + "pipe.net", "it is not a regular file"},
+      {"a device", "/dev/null", "it is not a regular file or a pipe"},
       {"a file that cannot be opened", d + "locked.net", "Permission denied"},
   };
   for (const Case& c : cases) {
@@ -252,6 +266,7 @@ TEST(Programs, TheTerminalFormTakesItsAnswersAsAShellWould) {
       {"the home folder", false, "~/out.wir\nn\nn\n", "home/out.wir", 1},
       {"the home folder after blanks", true, "  ~/sub/out.dnl\n", "home/sub/out.dnl", 1},
       {"~ without a slash is a name", true, "~out.dnl\n", "~out.dnl", 1},
+      {"- is a file so called: only -o - is standard output", false, " -\nn\nn\n", "-", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -504,6 +519,104 @@ std::string DesignOfLongValues(int parts) {
             "\") (node (ref " + ref + ") (pin \"1\")) (node (ref " + ref + ") (pin \"2\")))\n";
   }
   return text + "  ))\n";
+}
+
+// Standard input and output as the design and the netlist, as Unix tools take "-": the netlist
+// alone on standard output, the closing line after the session log on standard error, and a
+// design from a pipe in any of its forms read once, in order, as a file is read.
+TEST(Programs, StandardInputAndOutputServeAsTheDesignAndTheNetlist) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  // Larger than the size from which a file is read in pieces on several threads.
+  WriteFile(dir.File("long.net"), DesignOfLongValues(20000));
+  WriteFile(dir.File("skipped.net"), "JUNK!\n" + ReadFile(dir.File("long.net")));
+  const RunResult long_run =
+      RunProgram(CORVANE_PROGRAM, {"-o", "long.wir", dir.File("long.net")}, "", dir.path());
+  ASSERT_EQ(long_run.exit_status, 0);
+  const RunResult dravel_run =
+      RunProgram(DRAVELNET_PROGRAM, {"-o", "mixed.dnl", kMixedNet}, "", dir.path());
+  const std::string warnings_box = "Corvane: Netlister reported warnings -- check Session Log\n";
+  const std::string mixed_err = Expected("mixed-default.log") + warnings_box;
+  struct Case {
+    const char* why;
+    std::string program;  // run with `args`, or /bin/sh with a script and the program after it
+    std::vector<std::string> args;
+    std::string input;  // on standard input, a file
+    std::string out;
+    std::string err;
+  };
+  const std::string sh = "/bin/sh";
+  const Case cases[] = {
+      {"-o - writes the netlist to standard output", CORVANE_PROGRAM, {"-o", "-", kMixedNet}, "",
+       Expected("mixed-default.wir"), mixed_err},
+      {"--output=- and -o- as well", CORVANE_PROGRAM, {"--output=-", "-o-", kMixedNet}, "",
+       Expected("mixed-default.wir"), mixed_err},
+      {"the design on standard input from a file", CORVANE_PROGRAM, {"-o", "-", "-"},
+       ReadFile(kMixedNet), Expected("mixed-default.wir"), mixed_err},
+      {"- after -- is standard input too", CORVANE_PROGRAM, {"-o", "out.wir", "--", "-"},
+       ReadFile(kMixedNet), warnings_box, Expected("mixed-default.log")},
+      {"the design through a pipe", sh,
+       {"-c", "/bin/cat \"$1\" | \"$0\" -o - -", CORVANE_PROGRAM, kMixedNet}, "",
+       Expected("mixed-default.wir"), mixed_err},
+      {"an XML design through a pipe", sh,
+       {"-c", "/bin/cat \"$1\" | \"$0\" -o - -", CORVANE_PROGRAM, kMixedXml}, "",
+       Expected("mixed-default.wir"), mixed_err},
+      {"/dev/stdin on a pipe", sh,
+       {"-c", "/bin/cat \"$1\" | \"$0\" -o - /dev/stdin", CORVANE_PROGRAM, kMixedNet}, "",
+       Expected("mixed-default.wir"), mixed_err},
+      {"a FIFO", sh,
+       {"-c", "/bin/cat \"$1\" > fifo & exec \"$0\" -o - fifo", CORVANE_PROGRAM, kMixedNet}, "",
+       Expected("mixed-default.wir"), mixed_err},
+      {"a design too large to read whole at once, through a pipe", sh,
+       {"-c", "/bin/cat long.net | \"$0\" -o - -", CORVANE_PROGRAM}, "",
+       ReadFile(dir.File("long.wir")), long_run.err + warnings_box},
+      {"standard input that another program began to read", sh,
+       {"-c", "{ /bin/dd bs=6 count=1 of=/dev/null 2>/dev/null; exec \"$0\" -o - -; } < skipped.net",
+        CORVANE_PROGRAM},
+       "", ReadFile(dir.File("long.wir")), long_run.err + warnings_box},
+      {"dravelnet from a pipe to standard output", sh,
+       {"-c", "/bin/cat \"$1\" | \"$0\" -o - -", DRAVELNET_PROGRAM, kMixedNet}, "",
+       ReadFile(dir.File("mixed.dnl")),
+       dravel_run.err + "dravelnet: Netlister reported warnings -- check Session Log\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const RunResult run = RunProgram(c.program, c.args, c.input, dir.path());
+    EXPECT_TRUE(run.out == c.out) << run.out.substr(0, 500);
+    EXPECT_TRUE(run.err == c.err) << run.err.substr(0, 500);
+    EXPECT_EQ(run.exit_status, 0);
+  }
+  EXPECT_EQ(ReadFile(dir.File("out.wir")), Expected("mixed-default.wir"));
+  fs::remove(dir.File("out.wir"));
+
+  // A process substitution, where the shell has one.
+  if (access("/bin/bash", X_OK) == 0) {
+    const RunResult run = RunProgram(
+        "/bin/bash", {"-c", "\"$0\" -o - <(/bin/cat \"$1\")", CORVANE_PROGRAM, kMixedNet}, "");
+    EXPECT_EQ(run.out, Expected("mixed-default.wir"));
+    EXPECT_EQ(run.err, mixed_err);
+    EXPECT_EQ(run.exit_status, 0);
+  }
+
+  // Where standard input cannot be read, or is the very file standard output writes, nothing
+  // is written and the design stays whole.
+  WriteFile(dir.File("board.net"), ReadFile(kMixedNet));
+  const RunResult closed = RunProgramWithoutInput(CORVANE_PROGRAM, {"-o", "x.wir", "-"}, dir.path());
+  EXPECT_EQ(closed.out, "");
+  EXPECT_EQ(closed.err, "ERROR: (standard input): cannot read: Bad file descriptor\n");
+  EXPECT_EQ(closed.exit_status, 1);
+  const RunResult same = RunProgram(
+      sh, {"-c", "exec \"$0\" -o - - <> board.net >&0", CORVANE_PROGRAM}, "", dir.path());
+  EXPECT_EQ(same.err, "ERROR: output file '-' is the design file '-'\n" +
+                          std::string("Corvane: Netlister reported errors -- check Session Log\n"));
+  EXPECT_EQ(same.exit_status, 1);
+  EXPECT_EQ(ReadFile(dir.File("board.net")), ReadFile(kMixedNet));
+  const RunResult empty = RunProgram(CORVANE_PROGRAM, {"-o", "x.wir", "-"}, "", dir.path());
+  EXPECT_EQ(empty.err, "ERROR: (standard input): the file is empty\n");
+  EXPECT_EQ(empty.exit_status, 1);
+  EXPECT_EQ(Entries(dir.path()),
+            (std::set<std::string>{"board.net", "fifo", "long.net", "long.wir", "mixed.dnl",
+                                   "skipped.net"}));
 }
 
 // The session log goes out in blocks, yet on a terminal or a pipe that takes both streams it
