@@ -243,6 +243,8 @@ TEST(TerminalForm, AsksForTheNameAndTheOptionsThenRuns) {
        name_prompt + TerminalRun("board.net", "my  out.net", 0, 0, 1), 0},
       {"a lone CR is part of the name", "corvane", board, "a\rb\nn\nn\n", "",
        name_prompt + options + TerminalRun("board.net", "a\rb", 0, 0, 2), 0},
+      {"a name of - is the file ./-: only -o - is standard output", "corvane", board,
+       "-\nn\nn\n", "", name_prompt + options + TerminalRun("board.net", "./-", 0, 0, 2), 0},
       {"dravelnet asks for the name only", "dravelnet", board, "out.net\ny\n", "",
        name_prompt + TerminalRun("board.net", "out.net", 0, 0, 1), 0},
       {"a closing box is one line with the program's title", "corvane", board, "out.wir\nn\nn\n",
@@ -329,6 +331,36 @@ TEST(OutputOption, RunsAtOnceAsOkWould) {
                                 c.args, "typed.wir\ny\ny\n", FRAME_DRIVER, dir.path());
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, c.exit_status);
+  }
+}
+
+// With -o - the netlist has standard output to itself: the library is handed "-", and the
+// closing box goes to standard error.
+TEST(OutputOption, ToStandardOutputTheClosingBoxGoesToStandardError) {
+  TempDir dir;
+  testing_support::WriteFile(dir.File("board.net"), "");
+  struct Case {
+    const char* why;
+    const char* form;
+    std::string script;
+    std::string box;
+    int exit_status;
+  };
+  const Case cases[] = {
+      {"warnings", "corvane", "report=99:W",
+       "Corvane: Netlister reported warnings -- check Session Log\n", 0},
+      {"errors", "dravelnet", "report=99:E",
+       "dravelnet: Netlister reported errors -- check Session Log\n", 1},
+      {"no box for a clean run", "corvane", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const RunResult run = Drive({std::string("FRAME_FORM=") + c.form, "FRAME_SCRIPT=" + c.script},
+                                {"-o", "-", "board.net"}, "", FRAME_DRIVER, dir.path());
+    EXPECT_EQ(run.out.find("InitNetDLL(\"board.net\", \"-\", null, 0) = 0\n"), 0u) << run.out;
+    EXPECT_EQ(run.out.find("Netlister reported"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, c.box);
     EXPECT_EQ(run.exit_status, c.exit_status);
   }
 }
