@@ -128,7 +128,17 @@ bool AskYesNo(const std::string& question, bool yes) {
   return yes;
 }
 
-int RunAndHandOver(const FormDefinition& form, const std::string& output_name);
+// The run side of OK for `output_name` as it stands: the run, corvane's second hand-over, and
+// the exit status.
+int RunAndHandOver(const FormDefinition& form, const std::string& output_name) {
+  RunNetlister(output_name.c_str(), nullptr);
+  // The second hand-over comes after a run without errors, once the user has closed any
+  // warnings box.
+  if (form.hands_output_over_twice && SeverityStatus() != "E") {
+    quorbel::InsertFileInPM(output_name.c_str());
+  }
+  return ExitStatus();
+}
 
 // The run of a name given without the dialog's window: the closing box is a line of its own.
 // `option`: the name came with -o, where "-" is standard output.
@@ -179,20 +189,6 @@ int MakeNetlistRun(const FormDefinition& form, const std::string& output_name) {
   // which in a window nobody sees and in the terminal form carries the questions.
   return RunAndHandOver(form, output_name == kStandardStream ? "./-" : output_name);
 }
-
-namespace {
-
-int RunAndHandOver(const FormDefinition& form, const std::string& output_name) {
-  RunNetlister(output_name.c_str(), nullptr);
-  // The second hand-over comes after a run without errors, once the user has closed any
-  // warnings box.
-  if (form.hands_output_over_twice && SeverityStatus() != "E") {
-    quorbel::InsertFileInPM(output_name.c_str());
-  }
-  return ExitStatus();
-}
-
-}  // namespace
 
 int RunTerminalForm1(const FormDefinition& form) {
   std::string output_name;
