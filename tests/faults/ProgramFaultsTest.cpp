@@ -550,6 +550,33 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
   return tree;
 }
 
+// The output's folder is tried before the design is read, so a folder the user may not write
+// is told at once: here before a design that would fail only at its end, as a long read would.
+// Permissions do not bind the superuser, so the run is made as another user there.
+TEST(Faults, AnOutputFolderTheUserMayNotWriteIsToldBeforeTheDesignIsRead) {
+  const UnprivilegedUser user;
+  if (!user.Lack().empty()) GTEST_SKIP() << user.Lack();
+  for (const Program* program : {&kCorvane, &kDravelnet}) {
+    SCOPED_TRACE(program->path);
+    TempDir dir;
+    user.Prepare(dir);
+    const std::string board = ReadFile(kBoard);
+    WriteFile(dir.File(UnprivilegedUser::kRunBoard), board.substr(0, board.size() - 3));
+    fs::create_directory(dir.File("locked"));
+    user.Give(dir.File("locked"), Owner::kUser);
+    chmod(dir.File("locked").c_str(), 0500);
+    const std::map<std::string, std::string> before = Tree(dir.path());
+
+    const RunResult run = user.Run(*program, dir, "locked/" + program->output);
+    EXPECT_EQ(run.err,
+              "ERROR: cannot create 'locked/" + program->output + "': Permission denied\n");
+    EXPECT_EQ(run.out, program->errors_box);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(Tree(dir.path()), before);
+    chmod(dir.File("locked").c_str(), 0700);
+  }
+}
+
 // The rename that puts an output in place needs only the folder's permission, so it would
 // replace a file that the user may not write; such a file is refused as unwritable, and a file
 // that is replaced keeps its mode.
