@@ -66,7 +66,9 @@ TEST(Programs, AnswerHelpAndVersionWhereverTheyStand) {
     // Every option is named, each program's own; corvane says which parts are grid-array
     // parts; the KiCad plugin line names the program where it is.
     std::vector<std::string> named = {"-o, --output FILE", "--log FILE", "--project FILE",
-                                      "-h, --help", "-V, --version", "      --  "};
+                                      "-h, --help", "-V, --version", "      --  ",
+                                      "-o - writes to standard output, and a\nDESIGN of - is "
+                                      "read from standard input."};
     if (corvane) {
       named.insert(named.end(),
                    {"--sort-nets", "--omit-grid-array-pins",
