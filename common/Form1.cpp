@@ -2,9 +2,11 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "DisplayReachable.h"
 #include "ProgramLibrary.h"
 #include "ProgramOptions.h"
+#include "ShellText.h"
 
 #ifndef NETLISTERS_VERSION
 #define NETLISTERS_VERSION "0.0.0"
@@ -22,7 +25,7 @@ namespace {
 void PrintHelp(const FormDefinition& form) {
   const HelpDefinition& help = form.help;
   // KiCad starts a netlist generator without the user's PATH, so the line names this program
-  // where it is.
+  // where it is, quoted so that the line pasted into KiCad runs it wherever it is installed.
   const std::string path = ProgramPath();
   std::printf(
       "Usage: %s%s"
@@ -40,7 +43,8 @@ void PrintHelp(const FormDefinition& form) {
       "      --                  end of the options: DESIGN may then begin with '-'\n"
       "\n"
       "A value may also follow its option after an equals sign, as in --output=FILE or\n"
-      "--log=FILE, and -o at once, as in -oFILE.\n"
+      "--log=FILE, and -o at once, as in -oFILE. -o - writes to standard output, and a\n"
+      "DESIGN of - is read from standard input.\n"
       "%s"
       "\n"
       "To run it from KiCad's schematic editor, add it in File > Export > Netlist with\n"
@@ -51,24 +55,29 @@ void PrintHelp(const FormDefinition& form) {
       "errors or for a design that cannot be read, 2 for a usage error and when\n"
       "libquorbel.so or one of its operations is missing.\n",
       form.program, help.usage, form.program, help.description, help.output, help.own_options,
-      help.notes, (path.empty() ? form.program : path.c_str()));
+      help.notes, ShellWord(path.empty() ? form.program : path).c_str());
 }
 
-// The terminal form's side of the run: no window, and a closing box is a line of its own.
+// The terminal form's side of the run: no window, and a closing box is a line of its own, on
+// standard output unless the netlist goes there.
 class TerminalHost : public DialogHost {
  public:
-  explicit TerminalHost(const FormDefinition& form) : form_(form) {}
+  TerminalHost(const FormDefinition& form, std::FILE* boxes) : form_(form), boxes_(boxes) {}
   int32_t WindowHandle() override { return 0; }
   void ShowMessage(const char* text) override {
-    std::printf("%s: %s\n", form_.title, text);
-    std::fflush(stdout);
+    std::fprintf(boxes_, "%s: %s\n", form_.title, text);
+    std::fflush(boxes_);
   }
 
  private:
   const FormDefinition& form_;
+  std::FILE* boxes_;
 };
 
-// One answer: a line of standard input without its line end. False at end of input.
+// One answer: a line of standard input without its line end and without the blanks around
+// it, which a pasted or hand-typed name so often carries and no one means. False at end of
+// input, after ending the prompt's line, so that what comes next (the shell's prompt, the
+// session log) starts on a line of its own.
 bool ReadAnswer(std::string& answer) {
   answer.clear();
   int c = 0;
@@ -78,9 +87,27 @@ bool ReadAnswer(std::string& answer) {
     if (c == '\n') break;
     answer += static_cast<char>(c);
   }
-  if (!read_any) return false;
-  if (c == '\n' && !answer.empty() && answer.back() == '\r') answer.pop_back();
+  if (!read_any) {
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return false;
+  }
+  answer = TrimAnswer(answer);
   return true;
+}
+
+// The home folder as a shell gives it for "~/": HOME, else the user's entry in the password
+// database. Empty when neither is there.
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return {};
 }
 
 void Prompt(const char* text) {
@@ -103,11 +130,26 @@ bool AskYesNo(const std::string& question, bool yes) {
   return yes;
 }
 
+// The run side of OK for `output_name` as it stands: the run, corvane's second hand-over, and
+// the exit status.
+int RunAndHandOver(const FormDefinition& form, const std::string& output_name) {
+  RunNetlister(output_name.c_str(), nullptr);
+  // The second hand-over comes after a run without errors, once the user has closed any
+  // warnings box.
+  if (form.hands_output_over_twice && SeverityStatus() != "E") {
+    quorbel::InsertFileInPM(output_name.c_str());
+  }
+  return ExitStatus();
+}
+
 // The run of a name given without the dialog's window: the closing box is a line of its own.
-int RunOnTheTerminal(const FormDefinition& form, const std::string& output_name) {
-  TerminalHost host(form);
+// `option`: the name came with -o, where "-" is standard output.
+int RunOnTheTerminal(const FormDefinition& form, const std::string& output_name, bool option) {
+  const bool to_standard_output = option && output_name == kStandardStream;
+  TerminalHost host(form, to_standard_output ? stderr : stdout);
   SetDialogHost(&host);
-  const int status = MakeNetlistRun(form, output_name);
+  const int status =
+      option ? RunAndHandOver(form, output_name) : MakeNetlistRun(form, output_name);
   SetDialogHost(nullptr);
   return status;
 }
@@ -151,13 +193,9 @@ Form1QtModuleEntry LoadQtModule(std::string& reasons, bool& absent) {
 }  // namespace
 
 int MakeNetlistRun(const FormDefinition& form, const std::string& output_name) {
-  RunNetlister(output_name.c_str(), nullptr);
-  // The second hand-over comes after a run without errors, once the user has closed any
-  // warnings box.
-  if (form.hands_output_over_twice && SeverityStatus() != "E") {
-    quorbel::InsertFileInPM(output_name.c_str());
-  }
-  return ExitStatus();
+  // A name typed into the dialog names a file, "-" as well: only -o - is standard output,
+  // which in a window nobody sees and in the terminal form carries the questions.
+  return RunAndHandOver(form, output_name == kStandardStream ? "./-" : output_name);
 }
 
 int RunTerminalForm1(const FormDefinition& form) {
@@ -166,6 +204,8 @@ int RunTerminalForm1(const FormDefinition& form) {
     Prompt("Output Filename: ");
     if (!ReadAnswer(output_name)) return 0;  // end of input is Cancel
   } while (output_name.empty());
+  // The name is read as a shell would have given it on the command line.
+  output_name = ExpandHomeFolder(output_name, HomeFolder());
 
   if (form.takes_run_options) {
     // The run options as the command line left them are the answers' defaults, as they are
@@ -176,7 +216,7 @@ int RunTerminalForm1(const FormDefinition& form) {
     SortNetsByName = sort;
     OmitGridArrayPinNumbers = omit;
   }
-  return RunOnTheTerminal(form, output_name);
+  return RunOnTheTerminal(form, output_name, false);
 }
 
 int Form1Main(int argc, char** argv, const FormDefinition& form) {
@@ -208,7 +248,7 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
   SortNetsByName = options.sort_nets;
   OmitGridArrayPinNumbers = options.omit_grid_array_pins;
   // With the output named there is nothing to ask: the run is the one OK would start.
-  if (options.output) return RunOnTheTerminal(form, *options.output);
+  if (options.output) return RunOnTheTerminal(form, *options.output, true);
 #ifdef NETLISTERS_WITH_QT
   if (DisplayAvailable()) {
     // A display that does not answer (a DISPLAY left over in tmux or after an ssh hop) would
@@ -232,5 +272,11 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
     std::fflush(stderr);
   }
 #endif
+  // Both would read standard input: the answers would be taken from the netlist, or the
+  // netlist from the answers.
+  if (DesignIsStandardInput(options.design)) {
+    return UsageError(form, "the design is read from standard input, where the questions "
+                            "would read their answers; name the output with -o FILE");
+  }
   return RunTerminalForm1(form);
 }
