@@ -1,8 +1,12 @@
 #include "Form1.h"
 
 #include <dlfcn.h>
+#include <errno.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -12,6 +16,7 @@
 #include "DisplayReachable.h"
 #include "ProgramLibrary.h"
 #include "ProgramOptions.h"
+#include "ShellText.h"
 
 #ifndef NETLISTERS_VERSION
 #define NETLISTERS_VERSION "0.0.0"
@@ -22,7 +27,7 @@ namespace {
 void PrintHelp(const FormDefinition& form) {
   const HelpDefinition& help = form.help;
   // KiCad starts a netlist generator without the user's PATH, so the line names this program
-  // where it is.
+  // where it is, quoted so that the line pasted into KiCad runs it wherever it is installed.
   const std::string path = ProgramPath();
   std::printf(
       "Usage: %s%s"
@@ -40,7 +45,8 @@ void PrintHelp(const FormDefinition& form) {
       "      --                  end of the options: DESIGN may then begin with '-'\n"
       "\n"
       "A value may also follow its option after an equals sign, as in --output=FILE or\n"
-      "--log=FILE, and -o at once, as in -oFILE.\n"
+      "--log=FILE, and -o at once, as in -oFILE. -o - writes to standard output, and a\n"
+      "DESIGN of - is read from standard input.\n"
       "%s"
       "\n"
       "To run it from KiCad's schematic editor, add it in File > Export > Netlist with\n"
@@ -51,24 +57,29 @@ void PrintHelp(const FormDefinition& form) {
       "errors or for a design that cannot be read, 2 for a usage error and when\n"
       "libquorbel.so or one of its operations is missing.\n",
       form.program, help.usage, form.program, help.description, help.output, help.own_options,
-      help.notes, (path.empty() ? form.program : path.c_str()));
+      help.notes, ShellWord(path.empty() ? form.program : path).c_str());
 }
 
-// The terminal form's side of the run: no window, and a closing box is a line of its own.
+// The terminal form's side of the run: no window, and a closing box is a line of its own, on
+// standard output unless the netlist goes there.
 class TerminalHost : public DialogHost {
  public:
-  explicit TerminalHost(const FormDefinition& form) : form_(form) {}
+  TerminalHost(const FormDefinition& form, std::FILE* boxes) : form_(form), boxes_(boxes) {}
   int32_t WindowHandle() override { return 0; }
   void ShowMessage(const char* text) override {
-    std::printf("%s: %s\n", form_.title, text);
-    std::fflush(stdout);
+    std::fprintf(boxes_, "%s: %s\n", form_.title, text);
+    std::fflush(boxes_);
   }
 
  private:
   const FormDefinition& form_;
+  std::FILE* boxes_;
 };
 
-// One answer: a line of standard input without its line end. False at end of input.
+// One answer: a line of standard input without its line end and without the blanks around
+// it, which a pasted or hand-typed name so often carries and no one means. False at end of
+// input, after ending the prompt's line, so that what comes next (the shell's prompt, the
+// session log) starts on a line of its own.
 bool ReadAnswer(std::string& answer) {
   answer.clear();
   int c = 0;
@@ -78,9 +89,27 @@ bool ReadAnswer(std::string& answer) {
     if (c == '\n') break;
     answer += static_cast<char>(c);
   }
-  if (!read_any) return false;
-  if (c == '\n' && !answer.empty() && answer.back() == '\r') answer.pop_back();
+  if (!read_any) {
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return false;
+  }
+  answer = TrimAnswer(answer);
   return true;
+}
+
+// The home folder as a shell gives it for "~/": HOME, else the user's entry in the password
+// database. Empty when neither is there.
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return {};
 }
 
 void Prompt(const char* text) {
@@ -103,11 +132,26 @@ bool AskYesNo(const std::string& question, bool yes) {
   return yes;
 }
 
+// The run side of OK for `output_name` as it stands: the run, corvane's second hand-over, and
+// the exit status.
+int RunAndHandOver(const FormDefinition& form, const std::string& output_name) {
+  RunNetlister(output_name.c_str(), nullptr);
+  // The second hand-over comes after a run without errors, once the user has closed any
+  // warnings box.
+  if (form.hands_output_over_twice && SeverityStatus() != "E") {
+    quorbel::InsertFileInPM(output_name.c_str());
+  }
+  return ExitStatus();
+}
+
 // The run of a name given without the dialog's window: the closing box is a line of its own.
-int RunOnTheTerminal(const FormDefinition& form, const std::string& output_name) {
-  TerminalHost host(form);
+// `option`: the name came with -o, where "-" is standard output.
+int RunOnTheTerminal(const FormDefinition& form, const std::string& output_name, bool option) {
+  const bool to_standard_output = option && output_name == kStandardStream;
+  TerminalHost host(form, to_standard_output ? stderr : stdout);
   SetDialogHost(&host);
-  const int status = MakeNetlistRun(form, output_name);
+  const int status =
+      option ? RunAndHandOver(form, output_name) : MakeNetlistRun(form, output_name);
   SetDialogHost(nullptr);
   return status;
 }
@@ -131,8 +175,14 @@ struct QtModule {
 };
 
 // The module's entries, all of them or nothing with the loader's reasons in `reasons`. It is
-// looked for where libquorbel.so is: beside the program, else in ../lib.
-std::optional<QtModule> LoadQtModule(std::string& reasons) {
+// looked for where libquorbel.so is, in the programs' own library folder. A module that is not
+// there at all is an installation without the window (the Debian package corvane-qt brings
+// it): `absent` says so, and the reasons stay empty.
+std::optional<QtModule> LoadQtModule(std::string& reasons, bool& absent) {
+  const std::string folder = ProgramLibraryFolder();
+  absent = !folder.empty() && access((folder + "/" + kQtModuleName).c_str(), F_OK) != 0 &&
+           errno == ENOENT;
+  if (absent) return std::nullopt;
   // Never closed: the toolkit does not support being unloaded.
   void* module = OpenProgramLibrary(kQtModuleName, reasons);
   if (module == nullptr) return std::nullopt;
@@ -162,7 +212,8 @@ std::optional<QtModule> DesktopModule() {
   if (!DisplayAvailable()) return std::nullopt;
   std::string reasons;
   if (!DisplayReachable(reasons)) return std::nullopt;
-  return LoadQtModule(reasons);
+  bool absent = false;
+  return LoadQtModule(reasons, absent);
 }
 #endif
 
@@ -225,13 +276,9 @@ Asked AskForTheDesign([[maybe_unused]] const FormDefinition& form,
 }  // namespace
 
 int MakeNetlistRun(const FormDefinition& form, const std::string& output_name) {
-  RunNetlister(output_name.c_str(), nullptr);
-  // The second hand-over comes after a run without errors, once the user has closed any
-  // warnings box.
-  if (form.hands_output_over_twice && SeverityStatus() != "E") {
-    quorbel::InsertFileInPM(output_name.c_str());
-  }
-  return ExitStatus();
+  // A name typed into the dialog names a file, "-" as well: only -o - is standard output,
+  // which in a window nobody sees and in the terminal form carries the questions.
+  return RunAndHandOver(form, output_name == kStandardStream ? "./-" : output_name);
 }
 
 int RunTerminalForm1(const FormDefinition& form) {
@@ -240,6 +287,8 @@ int RunTerminalForm1(const FormDefinition& form) {
     Prompt("Output Filename: ");
     if (!ReadAnswer(output_name)) return 0;  // end of input is Cancel
   } while (output_name.empty());
+  // The name is read as a shell would have given it on the command line.
+  output_name = ExpandHomeFolder(output_name, HomeFolder());
 
   if (form.takes_run_options) {
     // The run options as the command line left them are the answers' defaults, as they are
@@ -250,7 +299,7 @@ int RunTerminalForm1(const FormDefinition& form) {
     SortNetsByName = sort;
     OmitGridArrayPinNumbers = omit;
   }
-  return RunOnTheTerminal(form, output_name);
+  return RunOnTheTerminal(form, output_name, false);
 }
 
 int Form1Main(int argc, char** argv, const FormDefinition& form) {
@@ -288,17 +337,23 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
   SortNetsByName = options.sort_nets;
   OmitGridArrayPinNumbers = options.omit_grid_array_pins;
   // With the output named there is nothing to ask: the run is the one OK would start.
-  if (options.output) return RunOnTheTerminal(form, *options.output);
+  if (options.output) return RunOnTheTerminal(form, *options.output, true);
 #ifdef NETLISTERS_WITH_QT
   if (DisplayAvailable()) {
     // A display that does not answer (a DISPLAY left over in tmux or after an ssh hop) would
     // make the toolkit give up the process; the terminal can still ask.
     std::string reasons;
+    bool absent = false;
     if (!DisplayReachable(reasons)) {
       std::fprintf(stderr, "%s: cannot reach the display, asking on the terminal: %s\n",
                    form.program, reasons.c_str());
-    } else if (const std::optional<QtModule> module = LoadQtModule(reasons)) {
+    } else if (const std::optional<QtModule> module = LoadQtModule(reasons, absent)) {
       return module->run_window(&form, argc, argv);
+    } else if (absent) {
+      std::fprintf(stderr,
+                   "%s: the dialog window is not installed (package corvane-qt), "
+                   "asking on the terminal\n",
+                   form.program);
     } else {
       std::fprintf(stderr, "%s: cannot load the dialog window, asking on the terminal: %s\n",
                    form.program, reasons.c_str());
@@ -306,5 +361,14 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
     std::fflush(stderr);
   }
 #endif
+  // Both would read standard input: the answers would be taken from the netlist, or the
+  // netlist from the answers.
+  if (DesignIsStandardInput(options.design)) {
+    return Failure(form, options,
+                   UsageText(form, "the design is read from standard input, where the "
+                                   "questions would read their answers; name the output with "
+                                   "-o FILE"),
+                   2, argc, argv);
+  }
   return RunTerminalForm1(form);
 }

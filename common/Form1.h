@@ -55,7 +55,8 @@ inline constexpr int kTwipsPerPixel = 15;
 int Form1Main(int argc, char** argv, const FormDefinition& form);
 
 /// The run side of the OK command, after the dialog has taken the options and the name and
-/// closed itself: the run, corvane's second hand-over, and the exit status.
+/// closed itself: the run, corvane's second hand-over, and the exit status. A name of "-" is
+/// the file ./-: standard output is for -o alone.
 int MakeNetlistRun(const FormDefinition& form, const std::string& output_name);
 
 /// The dialog as a terminal form: prompts on standard output, answers from standard input.

@@ -8,11 +8,13 @@
 
 namespace {
 
-// The folder of the running program, without its trailing slash; empty when unknown.
-std::string ProgramFolder() {
-  const std::string exe = ProgramPath();
-  const std::size_t slash = exe.rfind('/');
-  return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+// Where the libraries sit beside the program's folder: the programs' RUNPATH names the same
+// folder as $ORIGIN/../lib/corvane.
+constexpr char kLibraryFolderBesideProgram[] = "/lib/corvane";
+
+void AddReason(std::string& reasons, const std::string& reason) {
+  if (!reasons.empty()) reasons += "; ";
+  reasons += reason;
 }
 
 }  // namespace
@@ -29,27 +31,35 @@ std::string ProgramPath() {
   }
 }
 
+std::string ProgramLibraryFolder() {
+  // The kernel gives the program's path with every link resolved, so the parent of its folder
+  // is found by the name alone, as the loader finds $ORIGIN/..; a program in / has / for it.
+  const std::string exe = ProgramPath();
+  const std::size_t slash = exe.rfind('/');
+  if (slash == std::string::npos) return {};
+  const std::string folder = exe.substr(0, slash);
+  const std::size_t parent_slash = folder.rfind('/');
+  const std::string parent =
+      parent_slash == std::string::npos ? std::string() : folder.substr(0, parent_slash);
+  return parent + kLibraryFolderBesideProgram;
+}
+
 void* OpenProgramLibrary(const char* file_name, std::string& reasons) {
-  // Beside the program (an installation that keeps all in one folder), else in ../lib (the
-  // build tree and `cmake --install` alike).
-  std::vector<std::string> candidates;
-  const std::string folder = ProgramFolder();
+  // Always by its full path: a bare name would let dlopen search LD_LIBRARY_PATH, the system's
+  // folders and, through an empty entry there, the current folder, and take whatever file of
+  // that generic name it met first.
+  const std::string folder = ProgramLibraryFolder();
   if (folder.empty()) {
-    candidates.push_back(file_name);  // the loader's own search path is all there is
-  } else {
-    candidates.push_back(folder + "/" + file_name);
-    const std::size_t slash = folder.rfind('/');
-    const std::string parent = slash == std::string::npos ? std::string() : folder.substr(0, slash);
-    candidates.push_back(parent + "/lib/" + file_name);
+    AddReason(reasons,
+              std::string(file_name) + ": the program's own folder is unknown (/proc/self/exe)");
+    return nullptr;
   }
-  for (const std::string& candidate : candidates) {
-    if (void* library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
-    const char* error = dlerror();
-    std::string reason = error != nullptr ? error : "unknown reason";
-    // The loader names the file itself for most failures; add it where it does not.
-    if (reason.compare(0, candidate.size(), candidate) != 0) reason = candidate + ": " + reason;
-    if (!reasons.empty()) reasons += "; ";
-    reasons += reason;
-  }
+  const std::string path = folder + "/" + file_name;
+  if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
+  const char* error = dlerror();
+  std::string reason = error != nullptr ? error : "unknown reason";
+  // The loader names the file itself for most failures; add it where it does not.
+  if (reason.compare(0, path.size(), path) != 0) reason = path + ": " + reason;
+  AddReason(reasons, reason);
   return nullptr;
 }

@@ -2,9 +2,13 @@
 
 #include <string>
 
-/// Opens the shared library `file_name` from where the programs keep their libraries: beside
-/// the running program, else in its ../lib. Null when it cannot, with the loader's reasons
-/// appended to `reasons`.
+/// The folder of the programs' own libraries, `lib/corvane` beside the folder of the running
+/// program (the same in the build tree, after `cmake --install` and in the package), without a
+/// trailing slash; empty when the system does not say where the program is.
+std::string ProgramLibraryFolder();
+
+/// Opens the shared library `file_name` from ProgramLibraryFolder(), and from nowhere else.
+/// Null when it cannot, with the loader's reasons appended to `reasons`.
 void* OpenProgramLibrary(const char* file_name, std::string& reasons);
 
 /// The running program's absolute path; empty when the system does not say.

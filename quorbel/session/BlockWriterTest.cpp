@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "OwnDevices.h"
+
 namespace quorbel {
 namespace {
 
@@ -98,8 +100,9 @@ TEST(BlockWriterTest, BlocksArriveWholeAndInOrderThroughTheRing) {
 }
 
 // The first failure is kept and reported by Drain; a pipe whose reader is gone fails with
-// EPIPE rather than ending the process with SIGPIPE.
+// EPIPE rather than ending the process with SIGPIPE. The devices are the test's own.
 TEST(BlockWriterTest, TheFirstFailureStopsTheWritesAndIsKept) {
+  const testing_support::OwnDevices devices;
   int ends[2];
   ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
   close(ends[0]);
@@ -108,10 +111,13 @@ TEST(BlockWriterTest, TheFirstFailureStopsTheWritesAndIsKept) {
     int fd;
     int error;
   };
-  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  const int read_only = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(full, 0);
-  ASSERT_GE(read_only, 0);
+  const bool with_devices = devices.lack().empty();
+  const int full = with_devices ? open(devices.Full().c_str(), O_WRONLY | O_CLOEXEC) : -1;
+  const int read_only = with_devices ? open(devices.Null().c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (with_devices) {
+    ASSERT_GE(full, 0);
+    ASSERT_GE(read_only, 0);
+  }
   const Case cases[] = {
       {"a full disk", full, ENOSPC},
       {"a descriptor not open for writing", read_only, EBADF},
@@ -119,14 +125,18 @@ TEST(BlockWriterTest, TheFirstFailureStopsTheWritesAndIsKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
+    if (c.fd < 0) continue;  // a device that could not be had
     BlockWriter writer(c.fd, 4096, 3);
     HandOver(writer, Blocks(10, 4096));
     EXPECT_EQ(c.error, writer.Drain());
     EXPECT_EQ(c.error, writer.error());
   }
-  close(full);
-  close(read_only);
+  if (with_devices) {
+    close(full);
+    close(read_only);
+  }
   close(ends[1]);
+  if (!with_devices) GTEST_SKIP() << "the rows of devices were left out: " << devices.lack();
 }
 
 }  // namespace

@@ -193,6 +193,8 @@ TEST(ParallelXmlReaderTest, GivesUpWhereACutMightFallAmiss) {
   const std::string nets_end = "    <net code=\"5\" name=\"\"/>\n  </nets>";
   const Edit cases[] = {
       {"a comment", "<net code=\"5\" name=\"\"/>", "<!-- <net code=\"6\"/> -->"},
+      {"a comment between two entries", "<net code=\"5\"",
+       "<!-- the last net -->\n    <net code=\"5\""},
       {"a CDATA section", "<value>MCU</value>", "<value><![CDATA[<net code=\"7\">]]></value>"},
       {"a processing instruction", "<libraries>", "<libraries><?tool <comp ref=\"X\"?>"},
       {"an entry inside another", "<value>MCU</value>", "<net code=\"8\"/>"},

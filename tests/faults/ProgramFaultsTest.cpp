@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OwnDevices.h"
 #include "RunProgram.h"
 
 // Whether this test runs in the address-sanitizer build (GCC and clang say so differently).
@@ -31,6 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Exists;
+using testing_support::FullFileSystem;
+using testing_support::OwnDevices;
 using testing_support::ReadFile;
 using testing_support::RunProgram;
 using testing_support::RunResult;
@@ -135,11 +139,17 @@ std::string LargeDesign(int parts) {
   return text + "  ))\n";
 }
 
+// A full disk is a device of the test's own, which a run that took it for a regular file would
+// replace, and a file system of its own that the older output fills.
 TEST(Faults, AFailedWriteEndsInOneErrorAndKeepsTheOlderFile) {
   TempDir dir;
   WriteFile(dir.File("file"), "a file, not a folder\n");
   fs::create_directory(dir.File("locked"));
+  fs::create_directory(dir.File("filled"));
   const bool root = geteuid() == 0;
+  const OwnDevices devices;
+  const std::string full = devices.Full();
+  const FullFileSystem filled(dir.File("filled"));
 
   struct Case {
     const char* why;
@@ -148,10 +158,12 @@ TEST(Faults, AFailedWriteEndsInOneErrorAndKeepsTheOlderFile) {
     std::string log;
   };
   const Case cases[] = {
-      {"the disk is full", kCorvane, "/dev/full",
-       kCorvane.log + "ERROR: cannot write '/dev/full': No space left on device\n"},
-      {"the disk is full under dravelnet", kDravelnet, "/dev/full",
-       kDravelnet.log + "ERROR: cannot write '/dev/full': No space left on device\n"},
+      {"the disk is full", kCorvane, full,
+       kCorvane.log + "ERROR: cannot write '" + full + "': No space left on device\n"},
+      {"the disk is full under dravelnet", kDravelnet, full,
+       kDravelnet.log + "ERROR: cannot write '" + full + "': No space left on device\n"},
+      {"the file system is full", kDravelnet, "filled/out.net",
+       kDravelnet.log + "ERROR: cannot write 'filled/out.net': No space left on device\n"},
       {"the output folder is missing", kDravelnet, "nowhere/out.net",
        "ERROR: cannot create 'nowhere/out.net': No such file or directory\n"},
       {"the output folder's path goes through a file", kDravelnet, "file/out.net",
@@ -167,14 +179,28 @@ TEST(Faults, AFailedWriteEndsInOneErrorAndKeepsTheOlderFile) {
       std::cout << "[   NOTE   ] running as root: the read-only folder case is left out\n";
       continue;
     }
+    const bool on_filled = c.output.rfind("filled/", 0) == 0;
+    if (c.output == full && !devices.lack().empty()) continue;
+    if (on_filled && !filled.lack().empty()) continue;
     if (locked) chmod(dir.File("locked").c_str(), 0500);
     const RunResult run = RunFailing(c.program, dir, kBoard, c.output);
     EXPECT_EQ(run.err, c.log);
+    if (on_filled) {
+      EXPECT_EQ(Entries(dir.File("filled")), std::set<std::string>{"out.net"});
+    }
     if (locked) {
       EXPECT_EQ(Entries(dir.File("locked")), std::set<std::string>{"out.net"});
       chmod(dir.File("locked").c_str(), 0700);
     }
   }
+  EXPECT_EQ(devices.Replaced(), "");
+  std::string left_out;
+  if (!devices.lack().empty()) left_out = "the rows of a full device: " + devices.lack();
+  if (!filled.lack().empty()) {
+    left_out += (left_out.empty() ? "" : "; ") + std::string("the row of a full file system: ") +
+                filled.lack();
+  }
+  if (!left_out.empty()) GTEST_SKIP() << "left out " << left_out;
 }
 
 // At the file-size limit the system sends SIGXFSZ, which must not kill the run: the write
@@ -211,6 +237,24 @@ TEST(Faults, TheFileSizeLimitIsAWriteErrorNotAKill) {
   EXPECT_EQ(whole.err, kDravelnet.log);
   EXPECT_EQ(whole.exit_status, 0);
   EXPECT_GT(fs::file_size(dir.File("whole.net")), 1100000u);
+
+  // On standard output what went out cannot be taken back: the blocks before the limit stay,
+  // and the error line and the status say that the netlist there is cut.
+  const RunResult cut = RunProgram(
+      kPrlimit,
+      {"--fsize=1100000", "/bin/sh", "-c", "exec \"$0\" -o - \"$1\" > cut.net", kDravelnet.path,
+       large},
+      "", dir.path());
+  EXPECT_EQ(cut.out, "");
+  EXPECT_EQ(cut.err, kDravelnet.log +
+                         "ERROR: cannot write to standard output: File too large; what reached it "
+                         "is not the whole netlist\n"
+                         "dravelnet: Netlister reported errors -- check Session Log\n");
+  EXPECT_EQ(cut.exit_status, 1);
+  const std::string written = ReadFile(dir.File("cut.net"));
+  EXPECT_GT(written.size(), 0u);
+  EXPECT_LT(written.size(), fs::file_size(dir.File("whole.net")));
+  EXPECT_TRUE(ReadFile(dir.File("whole.net")).starts_with(written)) << "a cut, not a change";
 }
 
 TEST(Faults, ABadDesignEndsInOneLocatedError) {
@@ -318,23 +362,27 @@ TEST(Faults, ADesignWhoseNameHoldsLineBreaksAndBlanksIsRead) {
 }
 
 // A project list that is a device reading without end (or a FIFO nobody closes) must not be
-// read into memory until it runs out; the netlist itself is written all the same.
+// read into memory until it runs out; the netlist itself is written all the same. The device is
+// the test's own.
 TEST(Faults, AProjectListThatNeverEndsIsNotReadWhole) {
 #if defined(FAULTS_UNDER_ASAN)
   GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
 #else
   if (access(kPrlimit.c_str(), X_OK) != 0) GTEST_SKIP() << kPrlimit << " is missing";
+  const OwnDevices devices;
+  if (!devices.lack().empty()) GTEST_SKIP() << devices.lack();
   TempDir dir;
   // The limit keeps a faulty library from taking the machine's memory with it.
-  const RunResult run =
-      RunProgram(kPrlimit, {"--as=2000000000", kDravelnet.path, "--project", "/dev/zero", kBoard},
-                 "out.net\n", dir.path());
+  const RunResult run = RunProgram(
+      kPrlimit, {"--as=2000000000", kDravelnet.path, "--project", devices.Zero(), kBoard},
+      "out.net\n", dir.path());
   // The hand-over failed, so the run did not do all it was asked to.
   EXPECT_EQ(run.out, kDravelnet.errors_box);
-  EXPECT_EQ(run.err, kDravelnet.log +
-                         "ERROR: cannot read project list '/dev/zero': it is not a regular file\n");
+  EXPECT_EQ(run.err, kDravelnet.log + "ERROR: cannot read project list '" + devices.Zero() +
+                         "': it is not a regular file\n");
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_TRUE(Exists(dir.File("out.net")));
+  EXPECT_EQ(devices.Replaced(), "");
 #endif
 }
 
@@ -362,7 +410,7 @@ TEST(Faults, NothingIsLostAndEveryProblemReachesTheUser) {
     const Program& program;
     std::string design;                // the content of board.net
     std::vector<std::string> options;  // before the design
-    std::string output;                // the name given at the prompt
+    std::string output;                // the name given at the prompt, unless --output is
     int exit_status;
     char box;              // 'E', 'W' or 0 for none
     std::string log_line;  // a line the session log has once; empty: the log of a clean run
@@ -385,6 +433,13 @@ TEST(Faults, NothingIsLostAndEveryProblemReachesTheUser) {
        "ERROR: project list 'folder/../log.txt' is the log file 'log.txt'", {}},
       {"a log and an output of one name, neither made yet", kCorvane, board, {"--log", "new"},
        "new", 1, 'E', "ERROR: output file 'new' is the log file 'new'", {}},
+      {"the same, the log's name written another way", kCorvane, board, {"--log", "./new"},
+       "new", 1, 'E', "ERROR: output file 'new' is the log file './new'", {}},
+      {"a project list and an output neither made yet, one through ..", kDravelnet, board,
+       {"--project", "folder/../new"}, "new", 1, 'E',
+       "ERROR: project list 'folder/../new' is the output file 'new'", {}},
+      {"--output names a link to the design", kCorvane, board, {"--output", "link.net"}, "", 1,
+       'E', "ERROR: output file 'link.net' is the design file '$D/board.net'", {}},
       {"the project list is a folder: one error, in the log file too", kCorvane, board,
        {"--log", "log.txt", "--project", "folder"}, "out", 1, 'E',
        "ERROR: cannot read project list 'folder': it is not a regular file", {"out", "log.txt"}},
@@ -401,6 +456,7 @@ TEST(Faults, NothingIsLostAndEveryProblemReachesTheUser) {
     WriteFile(dir.File("log.txt"), older_log);
     WriteFile(dir.File("list.txt"), older_list);
     fs::create_directory(dir.File("folder"));
+    fs::create_symlink("board.net", dir.File("link.net"));
     std::map<std::string, std::string> before;
     for (const std::string& name : Entries(dir.path())) {
       if (name != "folder") before[name] = ReadFile(dir.File(name));
@@ -411,9 +467,13 @@ TEST(Faults, NothingIsLostAndEveryProblemReachesTheUser) {
     const RunResult run =
         RunProgram(c.program.path, args, c.output + c.program.answers, dir.path());
     EXPECT_EQ(run.exit_status, c.exit_status);
-    EXPECT_EQ(run.out, c.box == 'E'   ? c.program.errors_box
-                       : c.box == 'W' ? c.program.warnings_box
-                                      : c.program.prompts);
+    // With --output nothing is asked: the closing line alone.
+    const bool asked =
+        std::find(c.options.begin(), c.options.end(), "--output") == c.options.end();
+    const std::string box = c.box == 'E'   ? c.program.errors_box
+                            : c.box == 'W' ? c.program.warnings_box
+                                           : c.program.prompts;
+    EXPECT_EQ(run.out, asked ? box : box.substr(c.program.prompts.size()));
     if (c.log_line.empty()) {
       EXPECT_EQ(run.err, c.program.log);
     } else {
@@ -432,9 +492,13 @@ TEST(Faults, NothingIsLostAndEveryProblemReachesTheUser) {
     }
     // Every line of the run, the hand-over's included, reached the log file as well.
     if (c.changed.count("log.txt") != 0) {
-      EXPECT_EQ(ReadFile(dir.File("log.txt")), older_log + run.err);
+      int headings = 0;
+      EXPECT_EQ(testing_support::WithoutLogHeadings(ReadFile(dir.File("log.txt")), &headings),
+                older_log + run.err);
+      EXPECT_EQ(headings, 1);
     }
-    std::set<std::string> wanted = {"board.net", "out", "log.txt", "list.txt", "folder"};
+    std::set<std::string> wanted = {"board.net", "link.net", "out", "log.txt", "list.txt",
+                                    "folder"};
     wanted.insert(c.changed.begin(), c.changed.end());
     EXPECT_EQ(Entries(dir.path()), wanted);
   }
@@ -527,6 +591,33 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
         TreeEntry(type, info.st_mode, info.st_uid);
   }
   return tree;
+}
+
+// The output's folder is tried before the design is read, so a folder the user may not write
+// is told at once: here before a design that would fail only at its end, as a long read would.
+// Permissions do not bind the superuser, so the run is made as another user there.
+TEST(Faults, AnOutputFolderTheUserMayNotWriteIsToldBeforeTheDesignIsRead) {
+  const UnprivilegedUser user;
+  if (!user.Lack().empty()) GTEST_SKIP() << user.Lack();
+  for (const Program* program : {&kCorvane, &kDravelnet}) {
+    SCOPED_TRACE(program->path);
+    TempDir dir;
+    user.Prepare(dir);
+    const std::string board = ReadFile(kBoard);
+    WriteFile(dir.File(UnprivilegedUser::kRunBoard), board.substr(0, board.size() - 3));
+    fs::create_directory(dir.File("locked"));
+    user.Give(dir.File("locked"), Owner::kUser);
+    chmod(dir.File("locked").c_str(), 0500);
+    const std::map<std::string, std::string> before = Tree(dir.path());
+
+    const RunResult run = user.Run(*program, dir, "locked/" + program->output);
+    EXPECT_EQ(run.err,
+              "ERROR: cannot create 'locked/" + program->output + "': Permission denied\n");
+    EXPECT_EQ(run.out, program->errors_box);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(Tree(dir.path()), before);
+    chmod(dir.File("locked").c_str(), 0700);
+  }
 }
 
 // The rename that puts an output in place needs only the folder's permission, so it would

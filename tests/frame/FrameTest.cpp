@@ -141,48 +141,73 @@ TEST(Loader, AMissingLibraryOrOperationStopsTheProgramWithOneLine) {
   TempDir dir;
   const std::string root = std::filesystem::canonical(dir.path()).string();
   namespace fs = std::filesystem;
+  const std::string own = root + "/lib/corvane/libquorbel.so";
+  const std::string missing = "frame_driver: cannot load libquorbel.so: " + own +
+                              ": cannot open shared object file: No such file or directory\n";
+  // A complete library that could answer every call, where the loader must not look.
+  const fs::path complete = fs::path(FRAME_DRIVER).parent_path().parent_path() /
+                            "lib/corvane/libquorbel.so";
   struct Case {
     const char* why;
     const char* library_folder;  // where the test puts the partial library; "" for nowhere
+    std::vector<const char*> stray_folders;  // where it puts complete ones
+    std::vector<std::string> env;
     std::string out;
     std::string err;
+    bool through_link = false;  // run through a symbolic link in another folder
   };
   const Case cases[] = {
-      {"no library beside the program or in ../lib", "", "",
-       "frame_driver: cannot load libquorbel.so: " + root +
-           "/bin/libquorbel.so: cannot open shared object file: No such file or directory; " +
-           root +
-           "/lib/libquorbel.so: cannot open shared object file: No such file or directory\n"},
+      {"no library in ../lib/corvane", "", {}, {}, "", missing},
       // What the library wrote before the missing operation was called still comes out, its
       // session log too: the program asks for the log's severity, which puts it out.
-      {"an operation missing from the library in ../lib", "lib",
+      {"an operation missing from the library in ../lib/corvane", "lib/corvane", {}, {},
        "InitNetDLL(\"\", \"out\", null, 4711) = 0\nGetLogSeverity() = 0\n",
-       "frame_driver: libquorbel.so has no operation 'GetNetCount': " + root +
-           "/lib/libquorbel.so: undefined symbol: GetNetCount\n"},
-      {"the library beside the program comes first", "bin",
+       "frame_driver: libquorbel.so has no operation 'GetNetCount': " + own +
+           ": undefined symbol: GetNetCount\n"},
+      // Only the programs' own folder counts: a library of that generic name beside the
+      // program, in ../lib, in the current folder or on LD_LIBRARY_PATH is never taken, not
+      // even while the programs' own is missing.
+      {"libraries elsewhere are never taken", "", {"bin", "lib", "work", "path"},
+       {"LD_LIBRARY_PATH=" + root + "/path:"}, "", missing},
+      {"the programs' own comes before one on LD_LIBRARY_PATH", "lib/corvane", {"path"},
+       {"LD_LIBRARY_PATH=" + root + "/path"},
        "InitNetDLL(\"\", \"out\", null, 4711) = 0\nGetLogSeverity() = 0\n",
-       "frame_driver: libquorbel.so has no operation 'GetNetCount': " + root +
-           "/bin/libquorbel.so: undefined symbol: GetNetCount\n"},
+       "frame_driver: libquorbel.so has no operation 'GetNetCount': " + own +
+           ": undefined symbol: GetNetCount\n"},
+      // Started by a path through a link, with a complete library beside the link: the folder
+      // that counts is the program's own, not the one the path names.
+      {"a program started through a link finds its own library", "lib/corvane", {}, {},
+       "InitNetDLL(\"\", \"out\", null, 4711) = 0\nGetLogSeverity() = 0\n",
+       "frame_driver: libquorbel.so has no operation 'GetNetCount': " + own +
+           ": undefined symbol: GetNetCount\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    fs::remove_all(root + "/bin");
-    fs::remove_all(root + "/lib");
+    for (const char* folder : {"bin", "lib", "work", "path", "link"}) {
+      fs::remove_all(root + "/" + folder);
+    }
     fs::create_directories(root + "/bin");
+    fs::create_directories(root + "/work");
     fs::copy_file(FRAME_DRIVER, root + "/bin/frame_driver");
     if (*c.library_folder != '\0') {
       fs::create_directories(root + "/" + c.library_folder);
-      fs::copy_file(FRAME_PARTIAL_LIBRARY,
-                    root + "/" + c.library_folder + "/libquorbel.so");
+      fs::copy_file(FRAME_PARTIAL_LIBRARY, root + "/" + c.library_folder + "/libquorbel.so");
     }
-    if (std::string(c.library_folder) == "bin") {
-      // A complete library in ../lib must not be taken while one sits beside the program.
-      fs::create_directories(root + "/lib");
-      fs::copy_file(fs::path(FRAME_DRIVER).parent_path().parent_path() / "lib/libquorbel.so",
-                    root + "/lib/libquorbel.so");
+    for (const char* folder : c.stray_folders) {
+      fs::create_directories(root + "/" + folder);
+      fs::copy_file(complete, root + "/" + folder + "/libquorbel.so");
     }
-    const RunResult run = Drive({"FRAME_RUN=out", "FRAME_SCRIPT=pins=1"}, {}, "",
-                                root + "/bin/frame_driver");
+    std::vector<std::string> env = {"FRAME_RUN=out", "FRAME_SCRIPT=pins=1"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    std::string program = root + "/bin/frame_driver";
+    if (c.through_link) {
+      fs::create_directories(root + "/link/lib/corvane");
+      fs::copy_file(complete, root + "/link/lib/corvane/libquorbel.so");
+      fs::create_directory_symlink(root + "/bin", root + "/link/bin");
+      program = root + "/link/bin/frame_driver";
+    }
+    const RunResult run = Drive(env, {}, "", program, root + "/work");
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.exit_status, 2);
@@ -222,23 +247,29 @@ TEST(TerminalForm, AsksForTheNameAndTheOptionsThenRuns) {
     int exit_status;
   };
   const Case cases[] = {
+      // End of input ends the prompt's line, so that the shell's prompt or the session log
+      // after it starts on a line of its own.
       {"end of input at the name is Cancel: no library call", "corvane", board, "", "",
-       name_prompt, 0},
-      {"empty answers ask again; end of input still cancels", "dravelnet", board, "\n\r\n", "",
-       name_prompt + name_prompt + name_prompt, 0},
+       name_prompt + "\n", 0},
+      {"empty answers ask again; end of input still cancels", "dravelnet", board, "\n\r\n \t\n",
+       "", name_prompt + name_prompt + name_prompt + name_prompt + "\n", 0},
       {"y and yes in any case tick the boxes", "corvane", board, "\n\nout.wir\ny\nYeS\n", "",
        name_prompt + name_prompt + name_prompt + options +
            TerminalRun("board.net", "out.wir", 1, 1, 2),
        0},
       {"CR LF ends an answer like LF", "corvane", board, "out.wir\r\nYES\r\nY\r\n", "",
        name_prompt + options + TerminalRun("board.net", "out.wir", 1, 1, 2), 0},
-      {"other answers and end of input leave the boxes clear", "corvane", board, "out.wir\n y\n",
-       "", name_prompt + options + TerminalRun("board.net", "out.wir", 0, 0, 2), 0},
-      {"nothing but the line end is trimmed; a last line needs no line end", "corvane",
-       {"my board.net"}, " o\t \nye\nyes", "",
-       name_prompt + options + TerminalRun("\"my board.net\"", " o\t ", 0, 1, 2), 0},
+      {"other answers and end of input leave the boxes clear", "corvane", board, "out.wir\n yy\n",
+       "", name_prompt + options + "\n" + TerminalRun("board.net", "out.wir", 0, 0, 2), 0},
+      {"the blanks around an answer are dropped; a last line needs no line end", "corvane",
+       {"my board.net"}, " o\t \nye\n\t yes ", "",
+       name_prompt + options + TerminalRun("\"my board.net\"", "o", 0, 1, 2), 0},
+      {"the blanks inside a name stay", "dravelnet", board, "  my  out.net \r\n", "",
+       name_prompt + TerminalRun("board.net", "my  out.net", 0, 0, 1), 0},
       {"a lone CR is part of the name", "corvane", board, "a\rb\nn\nn\n", "",
        name_prompt + options + TerminalRun("board.net", "a\rb", 0, 0, 2), 0},
+      {"a name of - is the file ./-: only -o - is standard output", "corvane", board,
+       "-\nn\nn\n", "", name_prompt + options + TerminalRun("board.net", "./-", 0, 0, 2), 0},
       {"dravelnet asks for the name only", "dravelnet", board, "out.net\ny\n", "",
        name_prompt + TerminalRun("board.net", "out.net", 0, 0, 1), 0},
       {"a closing box is one line with the program's title", "corvane", board, "out.wir\nn\nn\n",
@@ -264,7 +295,8 @@ TEST(TerminalForm, AsksForTheNameAndTheOptionsThenRuns) {
       {"end of input takes each default", "corvane", {"--omit-grid-array-pins", "board.net"},
        "out.wir\n", "",
        name_prompt +
-           "Sort Nets by Net Name [y/N]: Do not output pin numbers for Grid Array parts [Y/n]: " +
+           "Sort Nets by Net Name [y/N]: \nDo not output pin numbers for Grid Array parts "
+           "[Y/n]: \n" +
            TerminalRun("board.net", "out.wir", 0, 1, 2),
        0},
   };
@@ -324,6 +356,36 @@ TEST(OutputOption, RunsAtOnceAsOkWould) {
                                 c.args, "typed.wir\ny\ny\n", FRAME_DRIVER, dir.path());
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, c.exit_status);
+  }
+}
+
+// With -o - the netlist has standard output to itself: the library is handed "-", and the
+// closing box goes to standard error.
+TEST(OutputOption, ToStandardOutputTheClosingBoxGoesToStandardError) {
+  TempDir dir;
+  testing_support::WriteFile(dir.File("board.net"), "");
+  struct Case {
+    const char* why;
+    const char* form;
+    std::string script;
+    std::string box;
+    int exit_status;
+  };
+  const Case cases[] = {
+      {"warnings", "corvane", "report=99:W",
+       "Corvane: Netlister reported warnings -- check Session Log\n", 0},
+      {"errors", "dravelnet", "report=99:E",
+       "dravelnet: Netlister reported errors -- check Session Log\n", 1},
+      {"no box for a clean run", "corvane", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const RunResult run = Drive({std::string("FRAME_FORM=") + c.form, "FRAME_SCRIPT=" + c.script},
+                                {"-o", "-", "board.net"}, "", FRAME_DRIVER, dir.path());
+    EXPECT_EQ(run.out.find("InitNetDLL(\"board.net\", \"-\", null, 0) = 0\n"), 0u) << run.out;
+    EXPECT_EQ(run.out.find("Netlister reported"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, c.box);
     EXPECT_EQ(run.exit_status, c.exit_status);
   }
 }

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -195,9 +197,12 @@ int UnusedXDisplay() {
   return -1;
 }
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/netlisters-test-XXXXXX";
+TempDir::TempDir(const std::string& base) {
+  const char* system = std::getenv("TMPDIR");
+  std::string pattern = (!base.empty()         ? base
+                         : system && *system ? std::string(system)
+                                             : std::string("/tmp")) +
+                        "/netlisters-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
   path_ = pattern;
 }
@@ -229,6 +234,18 @@ void WriteFile(const std::string& path, const std::string& content) {
 bool Exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
+}
+
+std::string WithoutLogHeadings(const std::string& text, int* headings) {
+  static const std::regex heading(
+      "(^|\n)[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2} "
+      "[a-z]+: design '[^\n]*', output '[^\n]*'\n");
+  if (headings != nullptr) {
+    *headings = static_cast<int>(
+        std::distance(std::sregex_iterator(text.begin(), text.end(), heading),
+                      std::sregex_iterator()));
+  }
+  return std::regex_replace(text, heading, "$1");
 }
 
 }  // namespace testing_support

@@ -57,11 +57,15 @@ class StartedProgram {
 /// that DISPLAY=:N names a display that is gone; -1 when every number tried is taken.
 int UnusedXDisplay();
 
-/// A fresh empty folder under the system's temporary folder, removed with its content when the
-/// object goes.
+/// A --log file's `text` without the line that begins each run's lines there (the date and
+/// time, the program, the design and the output); `headings`, where given, counts them.
+std::string WithoutLogHeadings(const std::string& text, int* headings = nullptr);
+
+/// A fresh empty folder under `base`, or under the system's temporary folder when `base` is
+/// empty, removed with its content when the object goes.
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(const std::string& base = "");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
