@@ -430,6 +430,8 @@ TEST(DesktopStartTest, TheOpenDialogAsksForAnExistingKiCadNetlist) {
         << (dialog->isModal() ? " modal" : " modeless") << " [";
     for (const QString& filter : dialog->nameFilters()) out << filter.toStdString() << ';';
     out << "] selected [" << dialog->selectedNameFilter().toStdString() << "]\n";
+    const QString png = QStringLiteral(FORM1_SCREENSHOT_DIR "/open-design.png");
+    EXPECT_TRUE(dialog->grab().save(png)) << png.toStdString();
     // A name that is not there: the toolkit says so in a box of the dialog's title, and the
     // dialog stays.
     WhenShown<QMessageBox>([&out](QMessageBox* box) {
@@ -501,8 +503,11 @@ TEST(DesktopStartTest, AFailureBeforeTheWindowIsAnErrorBox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form.program);
     std::string seen;
-    WhenShown<QMessageBox>([&seen](QMessageBox* box) {
+    WhenShown<QMessageBox>([&seen, &c](QMessageBox* box) {
       seen = DescribeBox(box) + (box->textFormat() == Qt::PlainText ? " plain" : " rich");
+      const QString png = QStringLiteral(FORM1_SCREENSHOT_DIR "/") +
+                          QString::fromUtf8(c.form.program) + QStringLiteral("-start-failure.png");
+      EXPECT_TRUE(box->grab().save(png)) << png.toStdString();
       box->button(QMessageBox::Ok)->click();
     });
     EXPECT_EQ(Form1QtModuleShowFailure(&c.form, 0, nullptr, c.text), 0);
