@@ -33,6 +33,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# expat's positions (XML_Index, XML_Size) are longs unless XML_LARGE_SIZE is defined, and a long
+# has 32 bits on Windows: past 2 GiB of a netlist the reader's byte offsets would wrap. The expat
+# of tools/windows-third-party is built with large sizes, and every file that includes expat.h
+# must see the same define, or it takes the library's 64-bit results for 32-bit ones.
+set(CMAKE_C_FLAGS_INIT -DXML_LARGE_SIZE)
+set(CMAKE_CXX_FLAGS_INIT -DXML_LARGE_SIZE)
+
 # The C, C++ and thread runtimes are linked into each program and DLL, so that nothing needs
 # the compiler's DLLs beside it: without them on its path a program that needs them exits under
 # wine with status 53 and no message, and on a user's machine with a dialog about a missing

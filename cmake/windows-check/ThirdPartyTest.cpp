@@ -82,6 +82,11 @@ TEST(Expat, TracksAllocationsAgainstTheInput) {
   EXPECT_EQ(tight.error, XML_ERROR_NO_MEMORY) << XML_ErrorString(tight.error);
 }
 
+// A netlist may be larger than 2 GiB; a long, which XML_Index is without XML_LARGE_SIZE, has 32
+// bits on Windows.
+static_assert(sizeof(XML_Index) == 8 && sizeof(XML_Size) == 8,
+              "expat.h is included without XML_LARGE_SIZE");
+
 // expat.h gives XML_Index and XML_Size the width the library was built with only when the
 // includer defines XML_LARGE_SIZE as the library's build did; a mismatch truncates positions.
 TEST(Expat, PositionsHaveTheLibrarysWidth) {
