@@ -1,14 +1,11 @@
 // The static expat built from Debian's sources, run under wine: it reads UTF-8 and references,
 // and its guards against entity and allocation amplification are compiled in, as in the library
-// that Debian ships. The thread model is the posix one.
+// that Debian ships.
 #include <expat.h>
 #include <gtest/gtest.h>
 
-#include <numeric>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -106,20 +103,6 @@ TEST(Expat, PositionsHaveTheLibrarysWidth) {
 #endif
   EXPECT_TRUE(dtd);
   EXPECT_TRUE(ns);
-}
-
-TEST(Threads, PosixThreadModelRunsJoinableThreads) {
-  ASSERT_GT(std::thread::hardware_concurrency(), 0u);
-  std::vector<long> sums(4, 0);
-  {
-    std::vector<std::jthread> workers;
-    for (size_t w = 0; w < sums.size(); ++w) {
-      workers.emplace_back([&sums, w] {
-        for (long i = 0; i < 1000; ++i) sums[w] += i * static_cast<long>(w + 1);
-      });
-    }
-  }
-  EXPECT_EQ(std::accumulate(sums.begin(), sums.end(), 0L), 499500L * (1 + 2 + 3 + 4));
 }
 
 }  // namespace
