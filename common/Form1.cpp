@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Declarations.h"
@@ -155,11 +157,9 @@ int RunOnTheTerminal(const FormDefinition& form, const std::string& output_name,
 }
 
 // A usage error: one line that names the fault, one that points at --help.
-int UsageError(const FormDefinition& form, const std::string& fault) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", form.program,
-               fault.c_str(), form.program);
-  std::fflush(stderr);
-  return 2;
+std::string UsageText(const FormDefinition& form, const std::string& fault) {
+  return std::string(form.program) + ": " + fault + "\nTry '" + form.program +
+         " --help' for more information.";
 }
 
 #ifdef NETLISTERS_WITH_QT
@@ -167,28 +167,111 @@ int UsageError(const FormDefinition& form, const std::string& fault) {
 // the toolkit into the program would make every run on the terminal pay for resolving it.
 constexpr char kQtModuleName[] = "libnetlister-form1-qt.so";
 
-// The module's entry, or null with the loader's reasons in `reasons`. It is looked for where
-// libquorbel.so is, in the programs' own library folder. A module that is not there at all is
-// an installation without the window (the Debian package corvane-qt brings it): `absent` says
-// so, and the reasons stay empty.
-Form1QtModuleEntry LoadQtModule(std::string& reasons, bool& absent) {
+// What the module offers: the dialog, the open-file dialog and the error box.
+struct QtModule {
+  Form1QtModuleEntry run_window = nullptr;
+  Form1QtAskForDesignEntry ask_for_design = nullptr;
+  Form1QtShowFailureEntry show_failure = nullptr;
+};
+
+// The module's entries, all of them or nothing with the loader's reasons in `reasons`. It is
+// looked for where libquorbel.so is, in the programs' own library folder. A module that is not
+// there at all is an installation without the window (the Debian package corvane-qt brings
+// it): `absent` says so, and the reasons stay empty.
+std::optional<QtModule> LoadQtModule(std::string& reasons, bool& absent) {
   const std::string folder = ProgramLibraryFolder();
   absent = !folder.empty() && access((folder + "/" + kQtModuleName).c_str(), F_OK) != 0 &&
            errno == ENOENT;
-  if (absent) return nullptr;
+  if (absent) return std::nullopt;
   // Never closed: the toolkit does not support being unloaded.
   void* module = OpenProgramLibrary(kQtModuleName, reasons);
-  if (module == nullptr) return nullptr;
-  dlerror();
-  if (void* entry = dlsym(module, kForm1QtModuleEntryName)) {
-    return reinterpret_cast<Form1QtModuleEntry>(entry);
+  if (module == nullptr) return std::nullopt;
+  const auto bind = [&](const char* name, auto& entry) {
+    dlerror();
+    if (void* found = dlsym(module, name)) {
+      entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(found);
+      return true;
+    }
+    const char* error = dlerror();
+    if (!reasons.empty()) reasons += "; ";
+    reasons += std::string(kQtModuleName) + ": " + (error != nullptr ? error : "no entry");
+    return false;
+  };
+  QtModule entries;
+  if (bind(kForm1QtModuleEntryName, entries.run_window) &&
+      bind(kForm1QtAskForDesignEntryName, entries.ask_for_design) &&
+      bind(kForm1QtShowFailureEntryName, entries.show_failure)) {
+    return entries;
   }
-  const char* error = dlerror();
-  if (!reasons.empty()) reasons += "; ";
-  reasons += std::string(kQtModuleName) + ": " + (error != nullptr ? error : "no entry");
-  return nullptr;
+  return std::nullopt;
+}
+
+// The module where a window can show: a display is named and answers, and the module loads.
+// Nothing is said when it cannot: the program then tells what it has to tell without one.
+std::optional<QtModule> DesktopModule() {
+  if (!DisplayAvailable()) return std::nullopt;
+  std::string reasons;
+  if (!DisplayReachable(reasons)) return std::nullopt;
+  bool absent = false;
+  return LoadQtModule(reasons, absent);
 }
 #endif
+
+// A failure before the window shows: told on standard error, and in the desktop's error box
+// as well where the user would see nothing of that (a display that answers, a standard error
+// that is not a terminal) and the run is not a batch run, which never shows a window. The
+// exit status it ends the program with.
+int Failure([[maybe_unused]] const FormDefinition& form,
+            [[maybe_unused]] const ProgramOptions& options, const std::string& text, int status,
+            [[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+#ifdef NETLISTERS_WITH_QT
+  if (!options.output_given && !IsTerminal(2)) {
+    if (const std::optional<QtModule> module = DesktopModule()) {
+      module->show_failure(&form, argc, argv, text.c_str());
+    }
+  }
+#endif
+  return status;
+}
+
+enum class Asked { kNotAsked, kChosen, kCancelled };
+
+// Started from the desktop menu there is no design to open and nobody to read a usage line:
+// where only the design is missing, no terminal is there to answer (neither standard input
+// nor standard error is one) and a window can show, the desktop's open-file dialog asks for
+// it. A chosen design is then named in `options` as the command line would have named it.
+Asked AskForTheDesign([[maybe_unused]] const FormDefinition& form,
+                      [[maybe_unused]] ProgramOptions& options, [[maybe_unused]] int argc,
+                      [[maybe_unused]] char** argv) {
+#ifdef NETLISTERS_WITH_QT
+  if (!options.design_missing || options.output_given || IsTerminal(0) || IsTerminal(2)) {
+    return Asked::kNotAsked;
+  }
+  const std::optional<QtModule> module = DesktopModule();
+  if (!module) return Asked::kNotAsked;
+  std::string design;
+  switch (module->ask_for_design(&form, argc, argv, &design)) {
+    case 0:
+      return Asked::kCancelled;
+    case 1:
+      break;
+    default:
+      return Asked::kNotAsked;
+  }
+  options.action = ProgramOptions::Action::kRun;
+  options.error.clear();
+  options.design_missing = false;
+  options.design = design;
+  // The library takes a design that begins with a dash for an option.
+  if (design.size() > 1 && design[0] == '-') options.library_arguments.push_back("--");
+  options.library_arguments.push_back(design);
+  return Asked::kChosen;
+#else
+  return Asked::kNotAsked;
+#endif
+}
 
 }  // namespace
 
@@ -224,7 +307,7 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i] != nullptr) arguments.emplace_back(argv[i]);
   }
-  const ProgramOptions options = ReadProgramOptions(arguments, form.takes_run_options);
+  ProgramOptions options = ReadProgramOptions(arguments, form.takes_run_options);
   switch (options.action) {
     case ProgramOptions::Action::kHelp:
       PrintHelp(form);
@@ -233,16 +316,22 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
       std::printf("%s %s\n", form.program, NETLISTERS_VERSION);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case ProgramOptions::Action::kUsageError:
-      return UsageError(form, options.error);
+      switch (AskForTheDesign(form, options, argc, argv)) {
+        case Asked::kChosen:
+          break;
+        case Asked::kCancelled:
+          return 0;
+        case Asked::kNotAsked:
+          return Failure(form, options, UsageText(form, options.error), 2, argc, argv);
+      }
+      break;
     case ProgramOptions::Action::kRun:
       break;
   }
   // Said before any question, and in the words the library would use after them. The library
   // alone reads the design.
   if (const std::string problem = CheckDesignFile(options.design); !problem.empty()) {
-    std::fprintf(stderr, "ERROR: %s\n", problem.c_str());
-    std::fflush(stderr);
-    return 1;
+    return Failure(form, options, "ERROR: " + problem, 1, argc, argv);
   }
   SetCommandLine(options.library_arguments);
   SortNetsByName = options.sort_nets;
@@ -258,8 +347,8 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
     if (!DisplayReachable(reasons)) {
       std::fprintf(stderr, "%s: cannot reach the display, asking on the terminal: %s\n",
                    form.program, reasons.c_str());
-    } else if (const Form1QtModuleEntry entry = LoadQtModule(reasons, absent)) {
-      return entry(&form, argc, argv);
+    } else if (const std::optional<QtModule> module = LoadQtModule(reasons, absent)) {
+      return module->run_window(&form, argc, argv);
     } else if (absent) {
       std::fprintf(stderr,
                    "%s: the dialog window is not installed (package corvane-qt), "
@@ -275,8 +364,11 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
   // Both would read standard input: the answers would be taken from the netlist, or the
   // netlist from the answers.
   if (DesignIsStandardInput(options.design)) {
-    return UsageError(form, "the design is read from standard input, where the questions "
-                            "would read their answers; name the output with -o FILE");
+    return Failure(form, options,
+                   UsageText(form, "the design is read from standard input, where the "
+                                   "questions would read their answers; name the output with "
+                                   "-o FILE"),
+                   2, argc, argv);
   }
   return RunTerminalForm1(form);
 }

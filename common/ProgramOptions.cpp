@@ -43,10 +43,14 @@ class Reader {
         ShortOption(argument);
       }
     }
-    if (!design_seen_) Fault("no design file named");
+    if (!design_seen_) {
+      result_.design_missing = result_.error.empty();
+      Fault("no design file named");
+    }
     // The project list takes the output's path, and standard output has none.
     if (result_.output == kStandardStream && project_named_) {
       Fault("option '--project' needs an output file, not standard output");
+      result_.design_missing = false;  // the line lacks more than its design
     }
     if (answer_ != ProgramOptions::Action::kRun) {
       result_.action = answer_;
@@ -130,6 +134,7 @@ class Reader {
   }
 
   void ValueFromNext(const std::string& name, Target target) {
+    if (target == Target::kOutput) result_.output_given = true;
     if (next_ == arguments_.size()) {
       Fault("option '" + name + "' needs a file name");
       return;
@@ -139,6 +144,7 @@ class Reader {
 
   // An empty name names no file: the library could only fail on it, after the questions.
   void Value(const std::string& name, Target target, const std::string& value) {
+    if (target == Target::kOutput) result_.output_given = true;
     if (value.empty()) {
       Fault("option '" + name + "' needs a file name");
       return;

@@ -18,6 +18,12 @@ struct ProgramOptions {
   /// -o, --output: the run starts at once with this output file name, without the dialog;
   /// "-" is standard output.
   std::optional<std::string> output;
+  /// -o or --output stood on the line, with its value or without: a batch run, which never
+  /// shows a window, not even to tell a fault in the line.
+  bool output_given = false;
+  /// For kUsageError: the one fault is that no design was named, which a program started from
+  /// the desktop can still ask for.
+  bool design_missing = false;
   /// corvane's --sort-nets and --omit-grid-array-pins: the run options with --output, else
   /// the dialog's check boxes ticked before it shows.
   bool sort_nets = false;

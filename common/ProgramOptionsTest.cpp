@@ -124,6 +124,41 @@ TEST(ProgramOptions, OnlyCorvaneTakesTheRunOptions) {
             "run output=[x.net] design=[board.net] library=[board.net]");
 }
 
+// What a program started from the desktop may still do with a line it cannot run: ask for
+// the design only when that is all the line lacks, and show nothing when --output makes it a
+// batch run, whether or not its value is there.
+TEST(ProgramOptions, TellsAMissingDesignAndABatchRunApart) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> args;
+    bool design_missing, output_given;
+  };
+  const Case cases[] = {
+      {"nothing at all", {}, true, false},
+      {"the run options alone", {"--sort-nets", "--log", "x.log"}, true, false},
+      {"an output but no design", {"-o", "out.wir"}, true, true},
+      {"an output in its other forms", {"--output=out.wir"}, true, true},
+      {"an output without its value", {"--output"}, false, true},
+      {"an empty output", {"-o", "", "board.net"}, false, true},
+      {"a fault before the missing design", {"--bogus"}, false, false},
+      {"a fault after it", {"--log"}, false, false},
+      {"a design", {"board.net"}, false, false},
+      {"two designs", {"a.net", "b.net"}, false, false},
+      {"-- and nothing after it", {"--"}, true, false},
+      {"standard output and a project list", {"-o", "-", "--project", "p.lst"}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const ProgramOptions options = ReadProgramOptions(c.args, true);
+    EXPECT_EQ(options.design_missing, c.design_missing);
+    EXPECT_EQ(options.output_given, c.output_given);
+    if (c.design_missing) {
+      EXPECT_EQ(options.action, ProgramOptions::Action::kUsageError);
+      EXPECT_EQ(options.error, "no design file named");
+    }
+  }
+}
+
 TEST(CheckDesignFile, AcceptsOnlyARegularFileThatOpensOrAPipe) {
   testing_support::TempDir dir;
   const std::string d = dir.path() + "/";
