@@ -118,3 +118,5 @@ bool DisplayReachable(std::string& why) {
   }
   return platforms.empty();
 }
+
+bool IsTerminal(int fd) { return isatty(fd) == 1; }

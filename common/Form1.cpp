@@ -2,16 +2,21 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Declarations.h"
 #include "DisplayReachable.h"
 #include "ProgramLibrary.h"
 #include "ProgramOptions.h"
+#include "ShellText.h"
 
 #ifndef NETLISTERS_VERSION
 #define NETLISTERS_VERSION "0.0.0"
@@ -22,7 +27,7 @@ namespace {
 void PrintHelp(const FormDefinition& form) {
   const HelpDefinition& help = form.help;
   // KiCad starts a netlist generator without the user's PATH, so the line names this program
-  // where it is.
+  // where it is, quoted so that the line pasted into KiCad runs it wherever it is installed.
   const std::string path = ProgramPath();
   std::printf(
       "Usage: %s%s"
@@ -40,7 +45,8 @@ void PrintHelp(const FormDefinition& form) {
       "      --                  end of the options: DESIGN may then begin with '-'\n"
       "\n"
       "A value may also follow its option after an equals sign, as in --output=FILE or\n"
-      "--log=FILE, and -o at once, as in -oFILE.\n"
+      "--log=FILE, and -o at once, as in -oFILE. -o - writes to standard output, and a\n"
+      "DESIGN of - is read from standard input.\n"
       "%s"
       "\n"
       "To run it from KiCad's schematic editor, add it in File > Export > Netlist with\n"
@@ -51,24 +57,29 @@ void PrintHelp(const FormDefinition& form) {
       "errors or for a design that cannot be read, 2 for a usage error and when\n"
       "libquorbel.so or one of its operations is missing.\n",
       form.program, help.usage, form.program, help.description, help.output, help.own_options,
-      help.notes, (path.empty() ? form.program : path.c_str()));
+      help.notes, ShellWord(path.empty() ? form.program : path).c_str());
 }
 
-// The terminal form's side of the run: no window, and a closing box is a line of its own.
+// The terminal form's side of the run: no window, and a closing box is a line of its own, on
+// standard output unless the netlist goes there.
 class TerminalHost : public DialogHost {
  public:
-  explicit TerminalHost(const FormDefinition& form) : form_(form) {}
+  TerminalHost(const FormDefinition& form, std::FILE* boxes) : form_(form), boxes_(boxes) {}
   int32_t WindowHandle() override { return 0; }
   void ShowMessage(const char* text) override {
-    std::printf("%s: %s\n", form_.title, text);
-    std::fflush(stdout);
+    std::fprintf(boxes_, "%s: %s\n", form_.title, text);
+    std::fflush(boxes_);
   }
 
  private:
   const FormDefinition& form_;
+  std::FILE* boxes_;
 };
 
-// One answer: a line of standard input without its line end. False at end of input.
+// One answer: a line of standard input without its line end and without the blanks around
+// it, which a pasted or hand-typed name so often carries and no one means. False at end of
+// input, after ending the prompt's line, so that what comes next (the shell's prompt, the
+// session log) starts on a line of its own.
 bool ReadAnswer(std::string& answer) {
   answer.clear();
   int c = 0;
@@ -78,9 +89,27 @@ bool ReadAnswer(std::string& answer) {
     if (c == '\n') break;
     answer += static_cast<char>(c);
   }
-  if (!read_any) return false;
-  if (c == '\n' && !answer.empty() && answer.back() == '\r') answer.pop_back();
+  if (!read_any) {
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return false;
+  }
+  answer = TrimAnswer(answer);
   return true;
+}
+
+// The home folder as a shell gives it for "~/": HOME, else the user's entry in the password
+// database. Empty when neither is there.
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return {};
 }
 
 void Prompt(const char* text) {
@@ -103,54 +132,9 @@ bool AskYesNo(const std::string& question, bool yes) {
   return yes;
 }
 
-// The run of a name given without the dialog's window: the closing box is a line of its own.
-int RunOnTheTerminal(const FormDefinition& form, const std::string& output_name) {
-  TerminalHost host(form);
-  SetDialogHost(&host);
-  const int status = MakeNetlistRun(form, output_name);
-  SetDialogHost(nullptr);
-  return status;
-}
-
-// A usage error: one line that names the fault, one that points at --help.
-int UsageError(const FormDefinition& form, const std::string& fault) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", form.program,
-               fault.c_str(), form.program);
-  std::fflush(stderr);
-  return 2;
-}
-
-#ifdef NETLISTERS_WITH_QT
-// The Qt window lives in a module of its own, loaded only when a display is there: linking
-// the toolkit into the program would make every run on the terminal pay for resolving it.
-constexpr char kQtModuleName[] = "libnetlister-form1-qt.so";
-
-// The module's entry, or null with the loader's reasons in `reasons`. It is looked for where
-// libquorbel.so is, in the programs' own library folder. A module that is not there at all is
-// an installation without the window (the Debian package corvane-qt brings it): `absent` says
-// so, and the reasons stay empty.
-Form1QtModuleEntry LoadQtModule(std::string& reasons, bool& absent) {
-  const std::string folder = ProgramLibraryFolder();
-  absent = !folder.empty() && access((folder + "/" + kQtModuleName).c_str(), F_OK) != 0 &&
-           errno == ENOENT;
-  if (absent) return nullptr;
-  // Never closed: the toolkit does not support being unloaded.
-  void* module = OpenProgramLibrary(kQtModuleName, reasons);
-  if (module == nullptr) return nullptr;
-  dlerror();
-  if (void* entry = dlsym(module, kForm1QtModuleEntryName)) {
-    return reinterpret_cast<Form1QtModuleEntry>(entry);
-  }
-  const char* error = dlerror();
-  if (!reasons.empty()) reasons += "; ";
-  reasons += std::string(kQtModuleName) + ": " + (error != nullptr ? error : "no entry");
-  return nullptr;
-}
-#endif
-
-}  // namespace
-
-int MakeNetlistRun(const FormDefinition& form, const std::string& output_name) {
+// The run side of OK for `output_name` as it stands: the run, corvane's second hand-over, and
+// the exit status.
+int RunAndHandOver(const FormDefinition& form, const std::string& output_name) {
   RunNetlister(output_name.c_str(), nullptr);
   // The second hand-over comes after a run without errors, once the user has closed any
   // warnings box.
@@ -160,12 +144,151 @@ int MakeNetlistRun(const FormDefinition& form, const std::string& output_name) {
   return ExitStatus();
 }
 
+// The run of a name given without the dialog's window: the closing box is a line of its own.
+// `option`: the name came with -o, where "-" is standard output.
+int RunOnTheTerminal(const FormDefinition& form, const std::string& output_name, bool option) {
+  const bool to_standard_output = option && output_name == kStandardStream;
+  TerminalHost host(form, to_standard_output ? stderr : stdout);
+  SetDialogHost(&host);
+  const int status =
+      option ? RunAndHandOver(form, output_name) : MakeNetlistRun(form, output_name);
+  SetDialogHost(nullptr);
+  return status;
+}
+
+// A usage error: one line that names the fault, one that points at --help.
+std::string UsageText(const FormDefinition& form, const std::string& fault) {
+  return std::string(form.program) + ": " + fault + "\nTry '" + form.program +
+         " --help' for more information.";
+}
+
+#ifdef NETLISTERS_WITH_QT
+// The Qt window lives in a module of its own, loaded only when a display is there: linking
+// the toolkit into the program would make every run on the terminal pay for resolving it.
+constexpr char kQtModuleName[] = "libnetlister-form1-qt.so";
+
+// What the module offers: the dialog, the open-file dialog and the error box.
+struct QtModule {
+  Form1QtModuleEntry run_window = nullptr;
+  Form1QtAskForDesignEntry ask_for_design = nullptr;
+  Form1QtShowFailureEntry show_failure = nullptr;
+};
+
+// The module's entries, all of them or nothing with the loader's reasons in `reasons`. It is
+// looked for where libquorbel.so is, in the programs' own library folder. A module that is not
+// there at all is an installation without the window (the Debian package corvane-qt brings
+// it): `absent` says so, and the reasons stay empty.
+std::optional<QtModule> LoadQtModule(std::string& reasons, bool& absent) {
+  const std::string folder = ProgramLibraryFolder();
+  absent = !folder.empty() && access((folder + "/" + kQtModuleName).c_str(), F_OK) != 0 &&
+           errno == ENOENT;
+  if (absent) return std::nullopt;
+  // Never closed: the toolkit does not support being unloaded.
+  void* module = OpenProgramLibrary(kQtModuleName, reasons);
+  if (module == nullptr) return std::nullopt;
+  const auto bind = [&](const char* name, auto& entry) {
+    dlerror();
+    if (void* found = dlsym(module, name)) {
+      entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(found);
+      return true;
+    }
+    const char* error = dlerror();
+    if (!reasons.empty()) reasons += "; ";
+    reasons += std::string(kQtModuleName) + ": " + (error != nullptr ? error : "no entry");
+    return false;
+  };
+  QtModule entries;
+  if (bind(kForm1QtModuleEntryName, entries.run_window) &&
+      bind(kForm1QtAskForDesignEntryName, entries.ask_for_design) &&
+      bind(kForm1QtShowFailureEntryName, entries.show_failure)) {
+    return entries;
+  }
+  return std::nullopt;
+}
+
+// The module where a window can show: a display is named and answers, and the module loads.
+// Nothing is said when it cannot: the program then tells what it has to tell without one.
+std::optional<QtModule> DesktopModule() {
+  if (!DisplayAvailable()) return std::nullopt;
+  std::string reasons;
+  if (!DisplayReachable(reasons)) return std::nullopt;
+  bool absent = false;
+  return LoadQtModule(reasons, absent);
+}
+#endif
+
+// A failure before the window shows: told on standard error, and in the desktop's error box
+// as well where the user would see nothing of that (a display that answers, a standard error
+// that is not a terminal) and the run is not a batch run, which never shows a window. The
+// exit status it ends the program with.
+int Failure([[maybe_unused]] const FormDefinition& form,
+            [[maybe_unused]] const ProgramOptions& options, const std::string& text, int status,
+            [[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+#ifdef NETLISTERS_WITH_QT
+  if (!options.output_given && !IsTerminal(2)) {
+    if (const std::optional<QtModule> module = DesktopModule()) {
+      module->show_failure(&form, argc, argv, text.c_str());
+    }
+  }
+#endif
+  return status;
+}
+
+enum class Asked { kNotAsked, kChosen, kCancelled };
+
+// Started from the desktop menu there is no design to open and nobody to read a usage line:
+// where only the design is missing, no terminal is there to answer (neither standard input
+// nor standard error is one) and a window can show, the desktop's open-file dialog asks for
+// it. A chosen design is then named in `options` as the command line would have named it.
+Asked AskForTheDesign([[maybe_unused]] const FormDefinition& form,
+                      [[maybe_unused]] ProgramOptions& options, [[maybe_unused]] int argc,
+                      [[maybe_unused]] char** argv) {
+#ifdef NETLISTERS_WITH_QT
+  if (!options.design_missing || options.output_given || IsTerminal(0) || IsTerminal(2)) {
+    return Asked::kNotAsked;
+  }
+  const std::optional<QtModule> module = DesktopModule();
+  if (!module) return Asked::kNotAsked;
+  std::string design;
+  switch (module->ask_for_design(&form, argc, argv, &design)) {
+    case 0:
+      return Asked::kCancelled;
+    case 1:
+      break;
+    default:
+      return Asked::kNotAsked;
+  }
+  options.action = ProgramOptions::Action::kRun;
+  options.error.clear();
+  options.design_missing = false;
+  options.design = design;
+  // The library takes a design that begins with a dash for an option.
+  if (design.size() > 1 && design[0] == '-') options.library_arguments.push_back("--");
+  options.library_arguments.push_back(design);
+  return Asked::kChosen;
+#else
+  return Asked::kNotAsked;
+#endif
+}
+
+}  // namespace
+
+int MakeNetlistRun(const FormDefinition& form, const std::string& output_name) {
+  // A name typed into the dialog names a file, "-" as well: only -o - is standard output,
+  // which in a window nobody sees and in the terminal form carries the questions.
+  return RunAndHandOver(form, output_name == kStandardStream ? "./-" : output_name);
+}
+
 int RunTerminalForm1(const FormDefinition& form) {
   std::string output_name;
   do {
     Prompt("Output Filename: ");
     if (!ReadAnswer(output_name)) return 0;  // end of input is Cancel
   } while (output_name.empty());
+  // The name is read as a shell would have given it on the command line.
+  output_name = ExpandHomeFolder(output_name, HomeFolder());
 
   if (form.takes_run_options) {
     // The run options as the command line left them are the answers' defaults, as they are
@@ -176,7 +299,7 @@ int RunTerminalForm1(const FormDefinition& form) {
     SortNetsByName = sort;
     OmitGridArrayPinNumbers = omit;
   }
-  return RunOnTheTerminal(form, output_name);
+  return RunOnTheTerminal(form, output_name, false);
 }
 
 int Form1Main(int argc, char** argv, const FormDefinition& form) {
@@ -184,7 +307,7 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i] != nullptr) arguments.emplace_back(argv[i]);
   }
-  const ProgramOptions options = ReadProgramOptions(arguments, form.takes_run_options);
+  ProgramOptions options = ReadProgramOptions(arguments, form.takes_run_options);
   switch (options.action) {
     case ProgramOptions::Action::kHelp:
       PrintHelp(form);
@@ -193,22 +316,28 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
       std::printf("%s %s\n", form.program, NETLISTERS_VERSION);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case ProgramOptions::Action::kUsageError:
-      return UsageError(form, options.error);
+      switch (AskForTheDesign(form, options, argc, argv)) {
+        case Asked::kChosen:
+          break;
+        case Asked::kCancelled:
+          return 0;
+        case Asked::kNotAsked:
+          return Failure(form, options, UsageText(form, options.error), 2, argc, argv);
+      }
+      break;
     case ProgramOptions::Action::kRun:
       break;
   }
   // Said before any question, and in the words the library would use after them. The library
   // alone reads the design.
   if (const std::string problem = CheckDesignFile(options.design); !problem.empty()) {
-    std::fprintf(stderr, "ERROR: %s\n", problem.c_str());
-    std::fflush(stderr);
-    return 1;
+    return Failure(form, options, "ERROR: " + problem, 1, argc, argv);
   }
   SetCommandLine(options.library_arguments);
   SortNetsByName = options.sort_nets;
   OmitGridArrayPinNumbers = options.omit_grid_array_pins;
   // With the output named there is nothing to ask: the run is the one OK would start.
-  if (options.output) return RunOnTheTerminal(form, *options.output);
+  if (options.output) return RunOnTheTerminal(form, *options.output, true);
 #ifdef NETLISTERS_WITH_QT
   if (DisplayAvailable()) {
     // A display that does not answer (a DISPLAY left over in tmux or after an ssh hop) would
@@ -218,8 +347,8 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
     if (!DisplayReachable(reasons)) {
       std::fprintf(stderr, "%s: cannot reach the display, asking on the terminal: %s\n",
                    form.program, reasons.c_str());
-    } else if (const Form1QtModuleEntry entry = LoadQtModule(reasons, absent)) {
-      return entry(&form, argc, argv);
+    } else if (const std::optional<QtModule> module = LoadQtModule(reasons, absent)) {
+      return module->run_window(&form, argc, argv);
     } else if (absent) {
       std::fprintf(stderr,
                    "%s: the dialog window is not installed (package corvane-qt), "
@@ -232,5 +361,14 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
     std::fflush(stderr);
   }
 #endif
+  // Both would read standard input: the answers would be taken from the netlist, or the
+  // netlist from the answers.
+  if (DesignIsStandardInput(options.design)) {
+    return Failure(form, options,
+                   UsageText(form, "the design is read from standard input, where the "
+                                   "questions would read their answers; name the output with "
+                                   "-o FILE"),
+                   2, argc, argv);
+  }
   return RunTerminalForm1(form);
 }

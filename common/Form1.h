@@ -51,11 +51,14 @@ struct FormDefinition {
 inline constexpr int kTwipsPerPixel = 15;
 
 /// The program: answers --help and --version, else shows the dialog (a Qt window where a
-/// display is available, the terminal form otherwise) and makes the run. The exit status.
+/// display is available, the terminal form otherwise) and makes the run. Started from the
+/// desktop without a design, it first asks for one in an open-file dialog, and shows a failure
+/// before the dialog in an error box as well. The exit status.
 int Form1Main(int argc, char** argv, const FormDefinition& form);
 
 /// The run side of the OK command, after the dialog has taken the options and the name and
-/// closed itself: the run, corvane's second hand-over, and the exit status.
+/// closed itself: the run, corvane's second hand-over, and the exit status. A name of "-" is
+/// the file ./-: standard output is for -o alone.
 int MakeNetlistRun(const FormDefinition& form, const std::string& output_name);
 
 /// The dialog as a terminal form: prompts on standard output, answers from standard input.
@@ -69,3 +72,17 @@ int RunQtForm1(const FormDefinition& form, int argc, char** argv);
 /// exception leaves it.
 using Form1QtModuleEntry = int (*)(const FormDefinition* form, int argc, char** argv);
 inline constexpr char kForm1QtModuleEntryName[] = "Form1QtModuleMain";
+
+/// The module's open-file dialog, for a program started from the desktop without a design: 1
+/// with the chosen file's path in `design`, 0 when the user cancelled, 2 when it could not be
+/// shown. The window of Form1QtModuleMain may follow it in the same process.
+using Form1QtAskForDesignEntry = int (*)(const FormDefinition* form, int argc, char** argv,
+                                         std::string* design);
+inline constexpr char kForm1QtAskForDesignEntryName[] = "Form1QtModuleAskForDesign";
+
+/// The module's error box, for a failure before the window shows (`text`, one or more lines
+/// without the last line end), titled as the closing boxes are. Returns once the user closed
+/// it: 0, or 2 when it could not be shown.
+using Form1QtShowFailureEntry = int (*)(const FormDefinition* form, int argc, char** argv,
+                                        const char* text);
+inline constexpr char kForm1QtShowFailureEntryName[] = "Form1QtModuleShowFailure";

@@ -1,15 +1,19 @@
 #include "Form1Qt.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -190,34 +194,45 @@ void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
   if (toolkit_handler != nullptr) toolkit_handler(type, context, text);
 }
 
-}  // namespace
+// The application of one entry's windows, made where none runs yet (the module's tests run
+// their own) and gone when the entry returns: the open-file dialog, an error box and the
+// dialog may follow one another in one process, and the toolkit's threads must have ended
+// before the process does.
+class EntryApplication {
+ public:
+  EntryApplication(const FormDefinition& form, int argc, char** argv) {
+    if (QCoreApplication::instance() != nullptr) return;
+    // The arguments belong to the library and are handed to it unread, so Qt sees only the
+    // program's name and cannot take an argument such as -display for itself. The toolkit
+    // keeps the count and the words for as long as the application lives.
+    program_name_ = argc > 0 && argv[0] != nullptr ? argv[0] : form.program;
+    words_[0] = program_name_.data();
+    starting_form = &form;
+    toolkit_handler = qInstallMessageHandler(StartupMessage);
+    application_.emplace(count_, words_.data());
+    qInstallMessageHandler(toolkit_handler);
+    QApplication::setApplicationName(QString::fromUtf8(form.program));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(form.program));
+    // The program ends when Form1 says so, not when a closing box is the last window to
+    // close.
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+  EntryApplication(const EntryApplication&) = delete;
+  EntryApplication& operator=(const EntryApplication&) = delete;
 
-int RunQtForm1(const FormDefinition& form, int argc, char** argv) {
-  // The arguments belong to the library and are handed to it unread, so Qt sees only the
-  // program's name and cannot take an argument such as -display for itself.
-  std::string program_name = argc > 0 && argv[0] != nullptr ? argv[0] : form.program;
-  int qt_argc = 1;
-  char* qt_argv[] = {program_name.data(), nullptr};
-  starting_form = &form;
-  toolkit_handler = qInstallMessageHandler(StartupMessage);
-  QApplication application(qt_argc, qt_argv);
-  qInstallMessageHandler(toolkit_handler);
-  QApplication::setApplicationName(QString::fromUtf8(form.program));
-  QGuiApplication::setDesktopFileName(QString::fromUtf8(form.program));
-  // The program ends when Form1 says so, not when a closing box is the last window to close.
-  QApplication::setQuitOnLastWindowClosed(false);
+ private:
+  std::string program_name_;
+  int count_ = 1;
+  std::array<char*, 2> words_ = {nullptr, nullptr};
+  std::optional<QApplication> application_;
+};
 
-  Form1Window window(form);
-  window.show();
-  return QApplication::exec();
-}
-
-// The program reaches the window through this one name when it loads the module; the program
-// itself provides the run, the dialog host and the run options the window sets.
-extern "C" __attribute__((visibility("default"))) int Form1QtModuleMain(const FormDefinition* form,
-                                                                         int argc, char** argv) {
+// An entry's body, with no C++ exception leaving it: what it gives, else 2 with the reason on
+// standard error.
+template <class Body>
+int Guarded(const FormDefinition* form, Body body) {
   try {
-    return RunQtForm1(*form, argc, argv);
+    return body();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: cannot show the dialog: %s\n", form->program, error.what());
   } catch (...) {
@@ -225,4 +240,60 @@ extern "C" __attribute__((visibility("default"))) int Form1QtModuleMain(const Fo
   }
   std::fflush(stderr);
   return 2;
+}
+
+}  // namespace
+
+std::optional<QString> AskForDesign() {
+  QFileDialog dialog(nullptr, QStringLiteral("Open KiCad Netlist"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // The programs read a file that is there; the dialog says so before it closes.
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(
+      {QStringLiteral("KiCad netlists (*.net *.xml)"), QStringLiteral("All files (*)")});
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return files.front();
+}
+
+void ShowStartFailure(const FormDefinition& form, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(form.title), text, QMessageBox::Ok);
+  // File names are shown as they are, whatever they hold.
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+int RunQtForm1(const FormDefinition& form, int argc, char** argv) {
+  const EntryApplication application(form, argc, argv);
+  Form1Window window(form);
+  window.show();
+  return QApplication::exec();
+}
+
+// The program reaches the windows through these names when it loads the module; the program
+// itself provides the run, the dialog host and the run options the window sets.
+extern "C" __attribute__((visibility("default"))) int Form1QtModuleMain(const FormDefinition* form,
+                                                                         int argc, char** argv) {
+  return Guarded(form, [&] { return RunQtForm1(*form, argc, argv); });
+}
+
+extern "C" __attribute__((visibility("default"))) int Form1QtModuleAskForDesign(
+    const FormDefinition* form, int argc, char** argv, std::string* design) {
+  return Guarded(form, [&] {
+    const EntryApplication application(*form, argc, argv);
+    const std::optional<QString> chosen = AskForDesign();
+    if (!chosen) return 0;
+    *design = QFile::encodeName(*chosen).toStdString();
+    return 1;
+  });
+}
+
+extern "C" __attribute__((visibility("default"))) int Form1QtModuleShowFailure(
+    const FormDefinition* form, int argc, char** argv, const char* text) {
+  return Guarded(form, [&] {
+    const EntryApplication application(*form, argc, argv);
+    ShowStartFailure(*form, QString::fromUtf8(text));
+    return 0;
+  });
 }

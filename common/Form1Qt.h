@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QWidget>
@@ -60,3 +61,18 @@ class Form1Window : public QWidget, public DialogHost {
   QCheckBox* check2_ = nullptr;
   bool ended_ = false;
 };
+
+/// Asks for the design with the platform's open-file dialog, KiCad netlists first: the chosen
+/// file's path, or nothing when the user cancelled.
+std::optional<QString> AskForDesign();
+
+/// Shows a failure before the dialog (a usage error, a design that cannot be opened) in a
+/// modal error box with the closing boxes' title; returns once the user closed it.
+void ShowStartFailure(const FormDefinition& form, const QString& text);
+
+/// The module's entries, as the program finds them by name (Form1.h has their types).
+extern "C" int Form1QtModuleMain(const FormDefinition* form, int argc, char** argv);
+extern "C" int Form1QtModuleAskForDesign(const FormDefinition* form, int argc, char** argv,
+                                         std::string* design);
+extern "C" int Form1QtModuleShowFailure(const FormDefinition* form, int argc, char** argv,
+                                        const char* text);

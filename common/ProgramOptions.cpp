@@ -43,7 +43,15 @@ class Reader {
         ShortOption(argument);
       }
     }
-    if (!design_seen_) Fault("no design file named");
+    if (!design_seen_) {
+      result_.design_missing = result_.error.empty();
+      Fault("no design file named");
+    }
+    // The project list takes the output's path, and standard output has none.
+    if (result_.output == kStandardStream && project_named_) {
+      Fault("option '--project' needs an output file, not standard output");
+      result_.design_missing = false;  // the line lacks more than its design
+    }
     if (answer_ != ProgramOptions::Action::kRun) {
       result_.action = answer_;
     } else if (!result_.error.empty()) {
@@ -126,6 +134,7 @@ class Reader {
   }
 
   void ValueFromNext(const std::string& name, Target target) {
+    if (target == Target::kOutput) result_.output_given = true;
     if (next_ == arguments_.size()) {
       Fault("option '" + name + "' needs a file name");
       return;
@@ -135,8 +144,16 @@ class Reader {
 
   // An empty name names no file: the library could only fail on it, after the questions.
   void Value(const std::string& name, Target target, const std::string& value) {
+    if (target == Target::kOutput) result_.output_given = true;
     if (value.empty()) {
       Fault("option '" + name + "' needs a file name");
+      return;
+    }
+    // "-" is standard output for -o alone: the session log goes to standard error already,
+    // and a project list is a file that is read as well as written. A file of that name is
+    // still named as ./-.
+    if (value == kStandardStream && target != Target::kOutput) {
+      Fault("option '" + name + "' needs a file name, not '-' (./- names a file so called)");
       return;
     }
     switch (target) {
@@ -147,6 +164,7 @@ class Reader {
         result_.library_arguments.insert(result_.library_arguments.end(), {"--log", value});
         break;
       case Target::kProject:
+        project_named_ = true;
         result_.library_arguments.insert(result_.library_arguments.end(), {"--project", value});
         break;
     }
@@ -156,6 +174,7 @@ class Reader {
   const bool run_options_;
   size_t next_ = 0;
   bool design_seen_ = false;
+  bool project_named_ = false;
   ProgramOptions::Action answer_ = ProgramOptions::Action::kRun;
   ProgramOptions result_;
 };
@@ -167,15 +186,34 @@ ProgramOptions ReadProgramOptions(const std::vector<std::string>& arguments, boo
 }
 
 std::string CheckDesignFile(const std::string& design) {
+  if (design == kStandardStream) {
+    const std::string lead = "(standard input): cannot read: ";
+    struct stat info {};
+    if (::fstat(0, &info) != 0) return lead + std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return lead + std::strerror(EISDIR);
+    // A netlist is not typed in; a run waiting for one on the terminal would look hung.
+    if (::isatty(0)) return lead + "it is a terminal; give the netlist through a pipe or a '<'";
+    return {};
+  }
   const std::string lead = design + ": cannot read: ";
   struct stat info {};
   if (::stat(design.c_str(), &info) != 0) return lead + std::strerror(errno);
-  // A folder is what the library's read would refuse; a FIFO or a device is not opened at all,
-  // since opening one may block or take what the library was to read.
+  // A folder is what the library's read would refuse. A pipe (a FIFO, <(...), /dev/stdin) is
+  // read by the library once from its start, so it is not opened here: that would wait for a
+  // writer or take what the library was to read. A device is refused.
   if (S_ISDIR(info.st_mode)) return lead + std::strerror(EISDIR);
-  if (!S_ISREG(info.st_mode)) return lead + "it is not a regular file";
+  if (S_ISFIFO(info.st_mode)) return {};
+  if (!S_ISREG(info.st_mode)) return lead + "it is not a regular file or a pipe";
   const int fd = ::open(design.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return lead + std::strerror(errno);
   ::close(fd);
   return {};
+}
+
+bool DesignIsStandardInput(const std::string& design) {
+  if (design == kStandardStream) return true;
+  struct stat input {};
+  struct stat named {};
+  return ::fstat(0, &input) == 0 && ::stat(design.c_str(), &named) == 0 &&
+         input.st_dev == named.st_dev && input.st_ino == named.st_ino;
 }

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+/// The name that stands for standard input as the design and standard output as -o's file.
+inline constexpr char kStandardStream[] = "-";
+
 /// What the command line asks of the program, read whole before any dialog shows, so that a
 /// mistyped line is told at once and not after the user has answered every question.
 struct ProgramOptions {
@@ -12,8 +15,15 @@ struct ProgramOptions {
   Action action = Action::kRun;
   /// For kUsageError: the first fault on the line, such as "unknown option '--bogus'".
   std::string error;
-  /// -o, --output: the run starts at once with this output file name, without the dialog.
+  /// -o, --output: the run starts at once with this output file name, without the dialog;
+  /// "-" is standard output.
   std::optional<std::string> output;
+  /// -o or --output stood on the line, with its value or without: a batch run, which never
+  /// shows a window, not even to tell a fault in the line.
+  bool output_given = false;
+  /// For kUsageError: the one fault is that no design was named, which a program started from
+  /// the desktop can still ask for.
+  bool design_missing = false;
   /// corvane's --sort-nets and --omit-grid-array-pins: the run options with --output, else
   /// the dialog's check boxes ticked before it shows.
   bool sort_nets = false;
@@ -32,5 +42,10 @@ struct ProgramOptions {
 ProgramOptions ReadProgramOptions(const std::vector<std::string>& arguments, bool run_options);
 
 /// Why the design cannot be read, as the library would say it ("FILE: cannot read: REASON"),
-/// or empty when it names a regular file that can be opened for reading. Only opens the file.
+/// or empty when it names a regular file that can be opened for reading or a pipe, or is "-"
+/// for a standard input that is not a terminal. Only opens a regular file.
 std::string CheckDesignFile(const std::string& design);
+
+/// Whether reading `design` reads standard input: "-", or a name of what standard input is
+/// (/dev/stdin, the FIFO or the file it comes from).
+bool DesignIsStandardInput(const std::string& design);

@@ -1,6 +1,8 @@
 // The reading of the command line before any dialog shows, and the check of the design file.
 #include "ProgramOptions.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,20 @@ TEST(ProgramOptions, ReadsTheProgramsOwnOptionsAndHandsOnTheLibrarys) {
       {"-- goes on only where it is needed", {"--", "board.net"},
        "run design=[board.net] library=[board.net]"},
       {"a lone dash is a design", {"-"}, "run design=[-] library=[-]"},
+      {"and stays one after --", {"--", "-"}, "run design=[-] library=[-]"},
+      {"-o - is standard output, in every form", {"-o", "-", "--output=-", "-o-", "-"},
+       "run output=[-] design=[-] library=[-]"},
+      {"a file named - is ./-", {"--log", "./-", "--project", "./-", "-o", "./-", "b.net"},
+       "run output=[./-] design=[b.net] library=[--log ./- --project ./- b.net]"},
+      {"the log is no standard stream", {"--log", "-", "board.net"},
+       "usage: option '--log' needs a file name, not '-' (./- names a file so called)"},
+      {"nor is the project list", {"--project=-", "board.net"},
+       "usage: option '--project' needs a file name, not '-' (./- names a file so called)"},
+      {"standard output has no path for the project list, in either order",
+       {"-o", "-", "board.net", "--project", "p.lst"},
+       "usage: option '--project' needs an output file, not standard output"},
+      {"the output named last counts", {"--project", "p.lst", "-o", "-", "-o", "out.wir", "b.net"},
+       "run output=[out.wir] design=[b.net] library=[--project p.lst b.net]"},
       {"--help wins wherever it stands", {"board.net", "--log", "x.log", "-h"}, "help"},
       {"also after a fault", {"--bogus", "a.net", "b.net", "--help"}, "help"},
       {"the first of --help and --version wins", {"-V", "--help"}, "version"},
@@ -108,7 +124,42 @@ TEST(ProgramOptions, OnlyCorvaneTakesTheRunOptions) {
             "run output=[x.net] design=[board.net] library=[board.net]");
 }
 
-TEST(CheckDesignFile, AcceptsOnlyARegularFileThatOpens) {
+// What a program started from the desktop may still do with a line it cannot run: ask for
+// the design only when that is all the line lacks, and show nothing when --output makes it a
+// batch run, whether or not its value is there.
+TEST(ProgramOptions, TellsAMissingDesignAndABatchRunApart) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> args;
+    bool design_missing, output_given;
+  };
+  const Case cases[] = {
+      {"nothing at all", {}, true, false},
+      {"the run options alone", {"--sort-nets", "--log", "x.log"}, true, false},
+      {"an output but no design", {"-o", "out.wir"}, true, true},
+      {"an output in its other forms", {"--output=out.wir"}, true, true},
+      {"an output without its value", {"--output"}, false, true},
+      {"an empty output", {"-o", "", "board.net"}, false, true},
+      {"a fault before the missing design", {"--bogus"}, false, false},
+      {"a fault after it", {"--log"}, false, false},
+      {"a design", {"board.net"}, false, false},
+      {"two designs", {"a.net", "b.net"}, false, false},
+      {"-- and nothing after it", {"--"}, true, false},
+      {"standard output and a project list", {"-o", "-", "--project", "p.lst"}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const ProgramOptions options = ReadProgramOptions(c.args, true);
+    EXPECT_EQ(options.design_missing, c.design_missing);
+    EXPECT_EQ(options.output_given, c.output_given);
+    if (c.design_missing) {
+      EXPECT_EQ(options.action, ProgramOptions::Action::kUsageError);
+      EXPECT_EQ(options.error, "no design file named");
+    }
+  }
+}
+
+TEST(CheckDesignFile, AcceptsOnlyARegularFileThatOpensOrAPipe) {
   testing_support::TempDir dir;
   const std::string d = dir.path() + "/";
   testing_support::WriteFile(d + "board.net", "(export)\n");
@@ -127,9 +178,9 @@ TEST(CheckDesignFile, AcceptsOnlyARegularFileThatOpens) {
       {d + "missing.net", d + "missing.net: cannot read: No such file or directory"},
       {d + "board.net/x.net", d + "board.net/x.net: cannot read: Not a directory"},
       {dir.path(), dir.path() + ": cannot read: Is a directory"},
-      // Opening a FIFO would wait for a writer, so it is refused without being opened.
-      {d + "pipe.net", d + "pipe.net: cannot read: it is not a regular file"},
-      {devices.Null(), devices.Null() + ": cannot read: it is not a regular file"},
+      // A pipe is the library's to read once: opening it here would wait for a writer.
+      {d + "pipe.net", ""},
+      {devices.Null(), devices.Null() + ": cannot read: it is not a regular file or a pipe"},
       {d + "locked.net", geteuid() == 0 ? "" : d + "locked.net: cannot read: Permission denied"},
   };
   for (const Case& c : cases) {
@@ -138,6 +189,92 @@ TEST(CheckDesignFile, AcceptsOnlyARegularFileThatOpens) {
     EXPECT_EQ(CheckDesignFile(c.design), c.expected);
   }
   if (!devices.lack().empty()) GTEST_SKIP() << "the device's row was left out: " << devices.lack();
+}
+
+// Standard input as the test makes it for a while: descriptor 0 is `fd`, or closed for -1.
+class StandardInputAs {
+ public:
+  explicit StandardInputAs(int fd) : saved_(fcntl(0, F_DUPFD_CLOEXEC, 0)) {
+    if (fd >= 0) {
+      dup2(fd, 0);
+    } else {
+      close(0);
+    }
+  }
+  ~StandardInputAs() {
+    if (saved_ >= 0) {
+      dup2(saved_, 0);
+      close(saved_);
+    } else {
+      close(0);
+    }
+  }
+  StandardInputAs(const StandardInputAs&) = delete;
+  StandardInputAs& operator=(const StandardInputAs&) = delete;
+
+ private:
+  int saved_;
+};
+
+// "-" is standard input, which is refused only where it cannot be read or is a terminal that
+// a netlist would have to be typed into.
+TEST(CheckDesignFile, TakesStandardInputUnlessItIsATerminal) {
+  testing_support::TempDir dir;
+  testing_support::WriteFile(dir.File("board.net"), "(export)\n");
+  const int file = open(dir.File("board.net").c_str(), O_RDONLY | O_CLOEXEC);
+  int pipe_ends[2] = {-1, -1};
+  ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  struct Case {
+    const char* why;
+    int fd;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a file", file, ""},
+      {"a pipe", pipe_ends[0], ""},
+      {"closed", -1, "(standard input): cannot read: Bad file descriptor"},
+      {"a terminal", terminal,
+       "(standard input): cannot read: it is a terminal; give the netlist through a pipe or a "
+       "'<'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    if (c.fd == terminal && terminal < 0) continue;  // no pseudo-terminals here
+    const StandardInputAs input(c.fd);
+    EXPECT_EQ(CheckDesignFile("-"), c.expected);
+  }
+  for (const int fd : {file, pipe_ends[0], pipe_ends[1], terminal}) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+// What would read standard input, and would take the terminal form's answers with it.
+TEST(DesignIsStandardInput, KnowsStandardInputByAnyName) {
+  testing_support::TempDir dir;
+  testing_support::WriteFile(dir.File("board.net"), "(export)\n");
+  testing_support::WriteFile(dir.File("other.net"), "(export)\n");
+  ASSERT_EQ(symlink("board.net", dir.File("link.net").c_str()), 0);
+  const int file = open(dir.File("board.net").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  {
+    const StandardInputAs input(file);
+    EXPECT_TRUE(DesignIsStandardInput("-"));
+    EXPECT_TRUE(DesignIsStandardInput("/dev/stdin"));
+    EXPECT_TRUE(DesignIsStandardInput("/proc/self/fd/0"));
+    EXPECT_TRUE(DesignIsStandardInput(dir.File("board.net")));
+    EXPECT_TRUE(DesignIsStandardInput(dir.File("link.net")));
+    EXPECT_FALSE(DesignIsStandardInput(dir.File("other.net")));
+    EXPECT_FALSE(DesignIsStandardInput(dir.File("missing.net")));
+    EXPECT_FALSE(DesignIsStandardInput("./-"));  // a file so called
+  }
+  {
+    const StandardInputAs input(-1);
+    EXPECT_TRUE(DesignIsStandardInput("-"));
+    EXPECT_FALSE(DesignIsStandardInput(dir.File("board.net")));
+  }
+  close(file);
 }
 
 }  // namespace

@@ -38,9 +38,16 @@ constexpr off_t kSexprSplitFrom = 1024 * 1024;
 // recorded and handed over.
 constexpr off_t kReadAheadFrom = 32 * 1024 * 1024;
 
+// The design named "-" is standard input, and is called so in what is said about it.
+constexpr char kStandardInput[] = "-";
+constexpr char kStandardInputName[] = "(standard input)";
+
 class File {
  public:
-  explicit File(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  // Standard input is read through a descriptor of its own, which closes as any file's does.
+  explicit File(const std::string& path)
+      : fd_(path == kStandardInput ? ::fcntl(0, F_DUPFD_CLOEXEC, 0)
+                                   : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
   ~File() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -120,14 +127,15 @@ std::string ShellWord(std::string_view word) {
 // The schematics, projects and boards of KiCad are the files most often given in place of the
 // netlist exported from them. Such a file, told by its content where that is sure and else by
 // its name, gets an error that says how to export the netlist; any other file gets nothing.
-std::optional<ReadError> NotANetlistButKiCad(const std::string& path, std::string_view text) {
+std::optional<ReadError> NotANetlistButKiCad(const std::string& opened, const std::string& path,
+                                             std::string_view text) {
   enum class Kind { kNone, kSchematic, kProject, kBoard };
   Kind kind = Kind::kNone;
   if (OpensList(text, "kicad_sch") || text.substr(0, 23) == "EESchema Schematic File") {
     kind = Kind::kSchematic;
   } else if (OpensList(text, "kicad_pcb")) {
     kind = Kind::kBoard;
-  } else if (text.empty() || (text[0] != '(' && text[0] != '<')) {
+  } else if (opened != kStandardInput && (text.empty() || (text[0] != '(' && text[0] != '<'))) {
     if (EndsWith(path, ".kicad_sch") || EndsWith(path, ".sch")) kind = Kind::kSchematic;
     if (EndsWith(path, ".kicad_pro")) kind = Kind::kProject;
     if (EndsWith(path, ".kicad_pcb")) kind = Kind::kBoard;
@@ -145,6 +153,12 @@ std::optional<ReadError> NotANetlistButKiCad(const std::string& path, std::strin
   const char* what = kind == Kind::kSchematic ? "a KiCad schematic"
                      : kind == Kind::kProject ? "a KiCad project"
                                               : "a KiCad board";
+  // A file that came through a pipe has no name to build the command from.
+  if (opened == kStandardInput) {
+    return Failure(path, std::string(what) + ", not a netlist; export a netlist from " +
+                             (kind == Kind::kSchematic ? "it" : "its schematic") +
+                             " with File > Export > Netlist in KiCad's schematic editor");
+  }
   return Failure(path, std::string(what) + ", not a netlist; export a netlist from " +
                            (kind == Kind::kSchematic ? "it" : "its schematic") +
                            " with File > Export > Netlist in KiCad's schematic editor, or with: "
@@ -152,9 +166,16 @@ std::optional<ReadError> NotANetlistButKiCad(const std::string& path, std::strin
                            ShellWord(stem + ".xml") + " " + ShellWord(schematic));
 }
 
-ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
-  File file(path);
+ReadError ReadDesignFile(const std::string& opened, DesignBuilder& builder) {
+  File file(opened);
+  const std::string path = opened == kStandardInput ? kStandardInputName : opened;
   if (!file.is_open()) return CannotRead(path);
+  // Only a regular file read from its start is read at offsets, ahead or in pieces on several
+  // threads. Anything else (a pipe, a socket, standard input left part-read by whoever ran this
+  // program) is read once, in order, the plain way.
+  struct stat info {};
+  const bool positioned = ::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode) &&
+                          ::lseek(file.fd(), 0, SEEK_CUR) == 0;
 
   // Read until the first byte that tells the dialect, past a UTF-8 byte order mark and blanks.
   std::string head;
@@ -171,12 +192,11 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
   }
   if (first >= head.size()) return Failure(path, "the file is empty");
   if (std::optional<ReadError> error =
-          NotANetlistButKiCad(path, std::string_view(head).substr(first))) {
+          NotANetlistButKiCad(opened, path, std::string_view(head).substr(first))) {
     return *error;
   }
-  struct stat info {};
-  const bool sized = ::fstat(file.fd(), &info) == 0 && info.st_size > 0;
-  const bool threads = S_ISREG(info.st_mode) && UsableCores() > 1;
+  const bool sized = positioned && info.st_size > 0;
+  const bool threads = positioned && UsableCores() > 1;
   const bool read_ahead = threads && info.st_size >= kReadAheadFrom;
 
   // Blanks before the root are left to the ordinary reading, which tells whether they may be.
@@ -184,7 +204,7 @@ ReadError ReadDesignFile(const std::string& path, DesignBuilder& builder) {
   // it is large and there is more than one core, else whole on this thread. Each builds into a
   // builder of its own; where it gives up, `builder` is as it was, and the ordinary reading
   // below starts from the start of the file.
-  if (head[first] == '<' && S_ISREG(info.st_mode) && first == bom &&
+  if (head[first] == '<' && positioned && first == bom &&
       CanReadXmlInParallel(std::string_view(head).substr(first))) {
     const auto size = static_cast<size_t>(info.st_size);
     if (threads && info.st_size >= kSplitFrom ? ReadXmlInParallel(file.fd(), size, path, builder)

@@ -1,10 +1,13 @@
 #include "DesignReader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "ReaderTestSupport.h"
 
@@ -61,6 +64,142 @@ TEST(DesignReaderTest, KiCadFilesThatAreNotNetlistsSayHowToExportOne) {
     std::string message = ReadAndDescribe(d + c.name);
     if (message.rfind("title:", 0) == 0) message.clear();
     EXPECT_EQ(message, c.expected);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// A netlist of `parts` two-pin parts, one net each, in either dialect.
+std::string GeneratedNetlist(int parts, bool xml) {
+  std::string text = xml ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<export version=\"E\">\n"
+                           "  <design><sheet number=\"1\" name=\"/\"><title_block>"
+                           "<title>Piped</title></title_block></sheet></design>\n  <components>\n"
+                         : "(export (version \"E\")\n  (design (sheet (number \"1\") (name \"/\")"
+                           " (title_block (title \"Piped\"))))\n  (components\n";
+  for (int k = 1; k <= parts; ++k) {
+    const std::string ref = "R" + std::to_string(k);
+    text += xml ? "    <comp ref=\"" + ref + "\"><value>" + std::to_string(k) +
+                      "k</value><footprint>R_0603</footprint></comp>\n"
+                : "    (comp (ref \"" + ref + "\") (value \"" + std::to_string(k) +
+                      "k\") (footprint \"R_0603\"))\n";
+  }
+  text += xml ? "  </components>\n  <nets>\n" : "  )\n  (nets\n";
+  for (int k = 1; k <= parts; ++k) {
+    const std::string ref = "R" + std::to_string(k);
+    const std::string code = std::to_string(k);
+    text += xml ? "    <net code=\"" + code + "\" name=\"/n" + code + "\"><node ref=\"" + ref +
+                      "\" pin=\"1\"/><node ref=\"" + ref + "\" pin=\"2\"/></net>\n"
+                : "    (net (code \"" + code + "\") (name \"/n" + code + "\") (node (ref \"" + ref +
+                      "\") (pin \"1\")) (node (ref \"" + ref + "\") (pin \"2\")))\n";
+  }
+  return text + (xml ? "  </nets>\n</export>\n" : "  ))\n");
+}
+
+// Descriptor 0 as the test makes it for a while.
+class StandardInputAs {
+ public:
+  explicit StandardInputAs(int fd) : saved_(::fcntl(0, F_DUPFD_CLOEXEC, 0)) { ::dup2(fd, 0); }
+  ~StandardInputAs() {
+    if (saved_ >= 0) {
+      ::dup2(saved_, 0);
+      ::close(saved_);
+    }
+  }
+  StandardInputAs(const StandardInputAs&) = delete;
+  StandardInputAs& operator=(const StandardInputAs&) = delete;
+
+ private:
+  int saved_;
+};
+
+// A pipe that a thread fills with `text` and closes, as `cat FILE |` would.
+class FilledPipe {
+ public:
+  explicit FilledPipe(std::string text) {
+    EXPECT_EQ(::pipe2(ends_, O_CLOEXEC), 0);
+    writer_ = std::thread([this, text = std::move(text)] {
+      for (size_t at = 0; at < text.size();) {
+        const ssize_t done = ::write(ends_[1], text.data() + at, text.size() - at);
+        if (done <= 0) break;  // the reader went away
+        at += static_cast<size_t>(done);
+      }
+      ::close(ends_[1]);
+    });
+  }
+  ~FilledPipe() {
+    ::close(ends_[0]);  // a reader that stopped early must not leave the writer waiting
+    writer_.join();
+  }
+  FilledPipe(const FilledPipe&) = delete;
+  FilledPipe& operator=(const FilledPipe&) = delete;
+  int read_end() const { return ends_[0]; }
+
+ private:
+  int ends_[2] = {-1, -1};
+  std::thread writer_;
+};
+
+// A design through a pipe, from standard input or from a regular file that standard input had
+// begun to read, is read once and in order, and is the design that the file gives; large ones
+// too, which a file of theirs would have read in pieces on several threads or ahead.
+TEST(DesignReaderTest, APipeOrStandardInputReadsAsTheFileDoes) {
+  std::string folder = ::testing::TempDir() + "/quorbel-design-pipe-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const std::string d = folder + "/";
+  struct Case {
+    const char* why;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a small S-expression netlist", GeneratedNetlist(3, false)},
+      {"a small XML netlist", GeneratedNetlist(3, true)},
+      {"an S-expression netlist above the split reading's size", GeneratedNetlist(30000, false)},
+      {"an XML netlist above the split reading's size", GeneratedNetlist(60000, true)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteFile(d + "design", c.text);
+    WriteFile(d + "skipped", "JUNK!\n" + c.text);
+    const std::string expected = ReadAndDescribe(d + "design");
+    ASSERT_EQ(expected.rfind("title: [] [] [] [Piped]", 0), 0u) << expected.substr(0, 200);
+    {
+      SCOPED_TRACE("a pipe by its name");
+      FilledPipe pipe(c.text);
+      EXPECT_TRUE(ReadAndDescribe("/dev/fd/" + std::to_string(pipe.read_end())) == expected);
+    }
+    {
+      SCOPED_TRACE("standard input on a pipe");
+      FilledPipe pipe(c.text);
+      const StandardInputAs input(pipe.read_end());
+      EXPECT_TRUE(ReadAndDescribe("-") == expected);
+    }
+    {
+      SCOPED_TRACE("standard input on a file another program read the first line of");
+      const int file = ::open((d + "skipped").c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(::lseek(file, 6, SEEK_SET), 6);
+      const StandardInputAs input(file);
+      EXPECT_TRUE(ReadAndDescribe("-") == expected);
+      ::close(file);
+    }
+  }
+
+  // What is said of standard input names it so; a pipe's own name is as given.
+  const std::string cut = GeneratedNetlist(3, false).substr(0, 40);
+  {
+    FilledPipe pipe(cut);
+    const StandardInputAs input(pipe.read_end());
+    EXPECT_EQ(ReadAndDescribe("-"), "(standard input):2:19: expected ')' but found end of file");
+  }
+  {
+    FilledPipe pipe(cut);
+    const std::string name = "/dev/fd/" + std::to_string(pipe.read_end());
+    EXPECT_EQ(ReadAndDescribe(name), name + ":2:19: expected ')' but found end of file");
+  }
+  {
+    FilledPipe pipe("(kicad_sch (version 20231120))\n");
+    const StandardInputAs input(pipe.read_end());
+    EXPECT_EQ(ReadAndDescribe("-"),
+              "(standard input): a KiCad schematic, not a netlist; export a netlist from it with "
+              "File > Export > Netlist in KiCad's schematic editor");
   }
   std::filesystem::remove_all(folder);
 }

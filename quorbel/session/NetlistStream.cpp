@@ -114,15 +114,19 @@ bool NetlistStream::Create(const std::string& output, std::string& error) {
   direct_ = false;
   refused_ = false;
 
-  // A symbolic link keeps pointing at the new file: the file it names is the one replaced.
-  if (!FollowLinks(output, target_)) {
+  // Whatever standard output is, a file included, it is written where it stands, as any
+  // tool's output is: it is not this run's to replace, sync or give a mode.
+  const bool standard_output = output == kStandardStream;
+  struct stat info {};
+  if (standard_output) {
+    direct_ = true;
+    target_ = output;
+  } else if (!FollowLinks(output, target_)) {
+    // A symbolic link keeps pointing at the new file: the file it names is the one replaced.
     refused_ = true;
     error = kPlantedLink;
     return false;
-  }
-
-  struct stat info {};
-  if (::stat(target_.c_str(), &info) == 0) {
+  } else if (::stat(target_.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
       error = strerror(EISDIR);
       return false;
@@ -146,7 +150,9 @@ bool NetlistStream::Create(const std::string& output, std::string& error) {
     return false;
   }
 
-  if (direct_) {
+  if (standard_output) {
+    fd_ = ::fcntl(1, F_DUPFD_CLOEXEC, 0);
+  } else if (direct_) {
     fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
   } else {
     folder_ = FolderOf(target_);

@@ -13,6 +13,9 @@
 
 namespace quorbel {
 
+/// The output name that stands for standard output.
+inline constexpr char kStandardStream[] = "-";
+
 /// The netlist stream, stream 1: collected in large blocks and written to a temporary file in
 /// the output's folder, which Finish puts on the disk and renames over the output. Until then
 /// an older file of the output's name stays as it was, whatever happens to the run, and after
@@ -36,8 +39,9 @@ class NetlistStream {
   NetlistStream(const NetlistStream&) = delete;
   NetlistStream& operator=(const NetlistStream&) = delete;
 
-  /// Creates the temporary file for `output`. False with the reason in `error`: the system's,
-  /// or why the output may not be replaced (refused() then tells so).
+  /// Creates the temporary file for `output`; "-" is standard output, written in place like
+  /// a device. False with the reason in `error`: the system's, or why the output may not be
+  /// replaced (refused() then tells so).
   bool Create(const std::string& output, std::string& error);
   /// True when the last Create failed because the output itself may not be replaced, by this
   /// user or through a link another user planted, rather than for want of a temporary file.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <new>
 
@@ -45,9 +46,18 @@ struct FileIdentity {
   ino_t inode = 0;
   std::string name;  ///< empty for an existing file
 
-  static FileIdentity Of(const std::string& path) {
+  /// `standard_stream`: the descriptor "-" stands for in this role (0 or 1), or -1 where "-"
+  /// is a file's name. Such a stream is one of the four files only where it is a file: a pipe
+  /// is this run's alone.
+  static FileIdentity Of(const std::string& path, int standard_stream = -1) {
     FileIdentity identity;
     struct stat info {};
+    if (standard_stream >= 0 && path == kStandardStream) {
+      if (::fstat(standard_stream, &info) == 0 && S_ISREG(info.st_mode)) {
+        identity = {true, info.st_dev, info.st_ino, {}};
+      }
+      return identity;
+    }
     if (::stat(path.c_str(), &info) == 0) {
       identity = {true, info.st_dev, info.st_ino, {}};
     } else if (errno == ENOENT) {
@@ -66,6 +76,26 @@ struct FileIdentity {
            name == other.name;
   }
 };
+
+// The line that begins a run's lines in the --log file, so that a log of many runs tells them
+// apart: when (ISO 8601, local time with its offset from UTC), which program, which design and
+// which output, as named.
+std::string RunHeading(const std::string& design, const std::string& output) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local {};
+  char when[40] = "";
+  if (::localtime_r(&now, &local) != nullptr) {
+    const size_t length = std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S%z", &local);
+    // %z gives +0100; the extended form of the date and time wants +01:00.
+    if (length == 24) {
+      std::memmove(when + 23, when + 22, 3);
+      when[22] = ':';
+    }
+  }
+  return std::string(when) + " " + program_invocation_short_name + ": design " +
+         (design == kStandardStream ? "(standard input)" : "'" + design + "'") + ", output " +
+         (output == kStandardStream ? "(standard output)" : "'" + output + "'");
+}
 
 }  // namespace
 
@@ -142,16 +172,19 @@ bool Session::FilesAreDistinct(const CommandLine& options, const std::string& ou
   struct Role {
     const char* what;
     const std::string* path;
+    int standard_stream;  ///< what "-" stands for in the role, or -1 for a file of that name
   };
   const Role roles[] = {
-      {"design file", &options.design},
-      {"log file", options.log_file ? &*options.log_file : nullptr},
-      {"output file", &output},
-      {"project list", options.project_file ? &*options.project_file : nullptr},
+      {"design file", &options.design, 0},
+      {"log file", options.log_file ? &*options.log_file : nullptr, -1},
+      {"output file", &output, 1},
+      {"project list", options.project_file ? &*options.project_file : nullptr, -1},
   };
   FileIdentity identities[std::size(roles)];
   for (size_t i = 0; i < std::size(roles); ++i) {
-    if (roles[i].path != nullptr) identities[i] = FileIdentity::Of(*roles[i].path);
+    if (roles[i].path != nullptr) {
+      identities[i] = FileIdentity::Of(*roles[i].path, roles[i].standard_stream);
+    }
   }
   for (size_t later = 1; later < std::size(roles); ++later) {
     for (size_t earlier = 0; earlier < later; ++earlier) {
@@ -189,13 +222,26 @@ int32_t Session::OpenSession(const char* command_line, const char* output_name) 
     return 1;
   }
   project_file_ = options.project_file;
-  if (options.log_file && !log_.OpenFile(*options.log_file, why)) {
+  if (options.log_file &&
+      !log_.OpenFile(*options.log_file, why, RunHeading(options.design, output))) {
     LogError("cannot open log file '" + *options.log_file + "': " + why);
     Reset();
     return 1;
   }
   if (output.empty()) {
     LogError("no output file named");
+    Reset();
+    return 1;
+  }
+
+  // The temporary output is made before the design is read, so that a folder that is missing,
+  // read-only for this user or on a read-only file system (which stops root too, where a
+  // permission check would not) is told at once, not after a long read. It is nameless where
+  // the file system allows, so a design that then fails to read leaves nothing behind.
+  if (!output_.Create(output, why)) {
+    // An output that may not be replaced is reported as a write to it that failed.
+    LogError(output == kStandardStream ? "cannot write to standard output: " + why
+             : (output_.refused() ? "cannot write '" : "cannot create '") + output + "': " + why);
     Reset();
     return 1;
   }
@@ -213,13 +259,6 @@ int32_t Session::OpenSession(const char* command_line, const char* output_name) 
   texts_ascii_ = IsAscii(texts.data(), texts.size());
   for (const std::string& warning : warnings) log_.Line(warning);
 
-  if (!output_.Create(output, why)) {
-    // An output that may not be replaced is reported as a write to it that failed.
-    LogError((output_.refused() ? "cannot write '" : "cannot create '") + output + "': " + why);
-    Reset();
-    return 1;
-  }
-
   net_order_.resize(design_.nets.size());
   for (size_t i = 0; i < net_order_.size(); ++i) net_order_[i] = static_cast<Id>(i);
   output_name_ = output;
@@ -233,7 +272,13 @@ int32_t Session::NetDLLCleanup() {
   if (!open_) return -1;
   std::string why;
   const bool written = output_.Finish(why);
-  if (!written) LogError("cannot write '" + output_name_ + "': " + why);
+  if (!written && output_name_ == kStandardStream) {
+    // What went out cannot be taken back from a pipe or a terminal.
+    LogError("cannot write to standard output: " + why +
+             "; what reached it is not the whole netlist");
+  } else if (!written) {
+    LogError("cannot write '" + output_name_ + "': " + why);
+  }
   Reset();  // keeps the project list and the log: InsertFileInPM follows the cleanup
   log_.Flush();
   return written ? 0 : 1;
@@ -528,7 +573,8 @@ int32_t Session::CopySessionLog(char* buffer, int32_t size) {
 
 int32_t Session::InsertFileInPM(const char* output_name) {
   log_.Flush();
-  if (!project_file_) return 0;
+  // Standard output has no path that a project list could hold.
+  if (!project_file_ || std::string_view(output_name) == kStandardStream) return 0;
   std::string why;
   if (AddToProjectList(*project_file_, output_name, why)) return 0;
   LogError(why);  // an ERROR line, which goes out at once

@@ -78,13 +78,20 @@ SessionLog::~SessionLog() {
   latest_log.compare_exchange_strong(self, nullptr);
 }
 
-bool SessionLog::OpenFile(const std::string& path, std::string& error) {
+bool SessionLog::OpenFile(const std::string& path, std::string& error,
+                          std::string_view heading) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = strerror(errno);
     return false;
   }
   Flush();  // the lines before belong to standard error alone
+  if (!heading.empty()) {
+    // In one write, so that runs appending to one log at the same time keep it whole.
+    std::string line(heading);
+    line += '\n';
+    WriteAll(fd, line.data(), line.size());
+  }
   const int previous = file_.exchange(fd);
   if (previous >= 0) ::close(previous);
   return true;

@@ -24,8 +24,10 @@ class SessionLog {
   SessionLog(const SessionLog&) = delete;
   SessionLog& operator=(const SessionLog&) = delete;
 
-  /// Appends the log to `path` from now on. False with the system's reason in `error`.
-  bool OpenFile(const std::string& path, std::string& error);
+  /// Appends the log to `path` from now on, after `heading` as a line of the file's alone
+  /// (none when it is empty): standard error and the kept lines never see it. False with the
+  /// system's reason in `error`.
+  bool OpenFile(const std::string& path, std::string& error, std::string_view heading = {});
   /// Adds text to the current line.
   void Write(std::string_view text);
   /// Ends the current line with LF; an ERROR line goes out at once with the lines before it.

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,6 +104,13 @@ std::string Expand(std::string text, const std::string& folder) {
     at += folder.size();
   }
   return text;
+}
+
+// A --log file's text without the heading line each run begins with there.
+std::string WithoutHeadings(const std::string& text) {
+  static const std::regex heading(
+      "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2} [^\n]*: design '[^\n]*\n");
+  return std::regex_replace(text, heading, "");
 }
 
 // A session whose log goes to a file of a fresh folder instead of standard error.
@@ -581,7 +589,7 @@ TEST_F(SessionTest, WritesGoToTheirStreams) {
   EXPECT_EQ("a42-000423\r\nIN             " + std::string(30, ' ') + "|Walkc1c4\r\n",
             ReadFile(Path("out.txt")));
   EXPECT_EQ("to the log 2026-01-02\n", Console());
-  EXPECT_EQ("to the log 2026-01-02\n", ReadFile(Path("run.log")));
+  EXPECT_EQ("to the log 2026-01-02\n", WithoutHeadings(ReadFile(Path("run.log"))));
 }
 
 // WriteString writes the text the buffer holds when it is called, whatever PadSpaces left
@@ -718,7 +726,44 @@ TEST_F(SessionTest, DesignWarningsGoToTheLogAndTheSessionOpens) {
   EXPECT_EQ(0, s().NetDLLCleanup());
   const std::string warning = "WARNING: Part 'Q9' is not in the component list\n";
   EXPECT_EQ(warning, Console());
-  EXPECT_EQ("earlier\n" + warning, ReadFile(Path("run.log")));
+  EXPECT_EQ("earlier\n" + warning, WithoutHeadings(ReadFile(Path("run.log"))));
+}
+
+// Each run's lines in the --log file begin with a line that names when, the program, the design
+// and the output, so that a log of many runs can be read; standard error and the closing box's
+// text never show it.
+TEST_F(SessionTest, EachRunInTheLogFileBeginsWithItsHeading) {
+  WriteFile(Path("stray.net"),
+            "(export (version \"E\") (components (comp (ref \"R1\")))\n"
+            " (nets (net (code \"1\") (name \"A\") (node (ref \"Q9\") (pin \"1\")))))");
+  WriteFile(Path("run.log"), "earlier\n");
+  const std::string warning = "WARNING: Part 'Q9' is not in the component list\n";
+  const std::string log = "--log \"" + Path("run log") + "\" ";
+  ASSERT_EQ(0, Open(log + Path("stray.net"), Path("out.txt")));
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  ASSERT_NE(0, Open(log + Path("missing.net"), Path("other out.txt")));
+  ASSERT_EQ(0, Open(log + kWalkDesign, Path("out.txt")));
+  s().WriteString(0, "walked");
+  s().WriteCrLf(0);
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  char kept[256];
+  s().CopySessionLog(kept, sizeof kept);
+  EXPECT_EQ("walked\n", std::string(kept));
+
+  const std::string missing =
+      "ERROR: " + Path("missing.net") + ": cannot read: No such file or directory\n";
+  EXPECT_EQ(warning + missing + "walked\n", Console());
+  // The lines of the file, each heading shown by its shape: the clock is not the test's.
+  const std::string file = ReadFile(Path("run log"));
+  const std::string when = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}";
+  const std::string program = program_invocation_short_name;
+  const std::regex shape(when + " " + program + ": design '" + Path("stray.net") +
+                         "', output '" + Path("out.txt") + "'\n" + warning + when + " " +
+                         program + ": design '" + Path("missing.net") + "', output '" +
+                         Path("other out.txt") + "'\n" + missing + when + " " + program +
+                         ": design '" + kWalkDesign + "', output '" + Path("out.txt") +
+                         "'\nwalked\n");
+  EXPECT_TRUE(std::regex_match(file, shape)) << file;
 }
 
 // What the program shows in its closing box: the worst line and the lines of the latest run,
@@ -881,6 +926,9 @@ TEST_F(SessionTest, InitNetDLLFailuresLogOneErrorLine) {
       {"$T/design.net", "", "ERROR: no output file named\n"},
       {"$T/design.net", "$T/no/out", "ERROR: cannot create '$T/no/out': No such file or directory\n"},
       {"$T/design.net", "$T", "ERROR: cannot create '$T': Is a directory\n"},
+      // The output is made before the design is read: its fault is told first, and alone.
+      {"$T/missing.net", "$T/no/out", "ERROR: cannot create '$T/no/out': No such file or directory\n"},
+      {"$T/bad.net", "$T", "ERROR: cannot create '$T': Is a directory\n"},
       {"$T/design.net", "$T/design.net",
        "ERROR: output file '$T/design.net' is the design file '$T/design.net'\n"},
       {"$T/design.net", "$T/./design.net",
@@ -891,15 +939,130 @@ TEST_F(SessionTest, InitNetDLLFailuresLogOneErrorLine) {
        "ERROR: output file '$T/run.log' is the log file '$T/run.log'\n"},
   };
   const std::string files_before = Listing(folder_);
-  for (const Case& c : cases) {
-    SCOPED_TRACE("[" + c.command_line + "] -> [" + c.output + "]");
-    ftruncate(console_, 0);
-    EXPECT_NE(0, Open(Expand(c.command_line, folder_), Expand(c.output, folder_)));
-    EXPECT_EQ(Expand(c.expected, folder_), Console());
-    EXPECT_FALSE(s().is_open());
-    EXPECT_EQ(files_before, Listing(folder_));
+  // The temporary output made before a design that then fails is gone again, named or not.
+  for (const bool nameless : {true, false}) {
+    NetlistStream::AllowNamelessForTesting(nameless);
+    for (const Case& c : cases) {
+      SCOPED_TRACE("[" + c.command_line + "] -> [" + c.output + "]" +
+                   (nameless ? "" : ", a named temporary file"));
+      ftruncate(console_, 0);
+      EXPECT_NE(0, Open(Expand(c.command_line, folder_), Expand(c.output, folder_)));
+      EXPECT_EQ(Expand(c.expected, folder_), Console());
+      EXPECT_FALSE(s().is_open());
+      EXPECT_EQ(files_before, Listing(folder_));
+    }
   }
   EXPECT_EQ(ReadFile(kWalkDesign), ReadFile(Path("design.net")));
+}
+
+// Descriptor `fd` of the process as the test makes it for a while: `to`, or closed for -1.
+class DescriptorAs {
+ public:
+  DescriptorAs(int fd, int to) : fd_(fd), saved_(fcntl(fd, F_DUPFD_CLOEXEC, 0)) {
+    if (to >= 0) {
+      dup2(to, fd);
+    } else {
+      close(fd);
+    }
+  }
+  ~DescriptorAs() {
+    if (saved_ >= 0) {
+      dup2(saved_, fd_);
+      close(saved_);
+    }
+  }
+  DescriptorAs(const DescriptorAs&) = delete;
+  DescriptorAs& operator=(const DescriptorAs&) = delete;
+
+ private:
+  int fd_;
+  int saved_;
+};
+
+// The output "-" is standard output, written where it stands: no temporary file, no rename,
+// nothing for a project list; the design "-" is standard input.
+TEST_F(SessionTest, DashIsStandardOutputAsTheOutputAndStandardInputAsTheDesign) {
+  WriteFile(Path("stdout"), "before\n");
+  WriteFile(Path("list.txt"), "");
+  const int out = open(Path("stdout").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int in = open(kWalkDesign.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(out, 0);
+  ASSERT_GE(in, 0);
+  {
+    const DescriptorAs standard_output(1, out);
+    const DescriptorAs standard_input(0, in);
+    ASSERT_EQ(0, Open("--log " + Path("run.log") + " --project " + Path("list.txt") + " -", "-"));
+    EXPECT_EQ(4, s().GetNetCount());
+    s().WriteString(1, "netlist");
+    s().WriteCrLf(1);
+    EXPECT_EQ("list.txt run.log stdout ", Listing(folder_)) << "no temporary file";
+    EXPECT_EQ(0, s().NetDLLCleanup());
+    EXPECT_EQ(0, s().InsertFileInPM("-"));
+  }
+  EXPECT_EQ("before\nnetlist\r\n", ReadFile(Path("stdout")));  // appended where it stood
+  EXPECT_EQ("", ReadFile(Path("list.txt")));
+  EXPECT_EQ("", Console());
+  const std::regex heading(
+      "[-0-9T:+]{25} [^ ]+: design \\(standard input\\), output \\(standard output\\)\n");
+  EXPECT_TRUE(std::regex_match(ReadFile(Path("run.log")), heading)) << ReadFile(Path("run.log"));
+
+  // A failed write cannot be taken back: the error says the netlist that went out is cut.
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  {
+    const DescriptorAs standard_output(1, full);
+    ASSERT_EQ(0, Open(kWalkDesign, "-"));
+    s().WriteString(1, "netlist");
+    EXPECT_NE(0, s().NetDLLCleanup());
+  }
+  EXPECT_EQ("ERROR: cannot write to standard output: No space left on device; what reached it "
+            "is not the whole netlist\n",
+            Console());
+  ftruncate(console_, 0);
+  {
+    const DescriptorAs standard_output(1, -1);
+    EXPECT_NE(0, Open(kWalkDesign, "-"));
+  }
+  EXPECT_EQ("ERROR: cannot write to standard output: Bad file descriptor\n", Console());
+  ftruncate(console_, 0);
+
+  // Standard input and output as one file are one of the four files; as pipes they are not.
+  const int both = open(Path("stdout").c_str(), O_RDWR | O_CLOEXEC);
+  int pipe_ends[2];
+  ASSERT_EQ(0, pipe2(pipe_ends, O_CLOEXEC));
+  {
+    const DescriptorAs standard_output(1, both);
+    const DescriptorAs standard_input(0, both);
+    EXPECT_NE(0, Open("-", "-"));
+    EXPECT_EQ("ERROR: output file '-' is the design file '-'\n", Console());
+    ftruncate(console_, 0);
+    EXPECT_NE(0, Open("--log " + Path("stdout") + " " + kWalkDesign, "-"));
+    EXPECT_EQ("ERROR: output file '-' is the log file '" + Path("stdout") + "'\n", Console());
+    ftruncate(console_, 0);
+  }
+  {
+    // Standard output on the pipe's far end of a second pipe, so that the one standard input
+    // reads ends once its writer is closed.
+    int other[2];
+    ASSERT_EQ(0, pipe2(other, O_CLOEXEC));
+    const DescriptorAs standard_output(1, other[1]);
+    const DescriptorAs standard_input(0, pipe_ends[0]);
+    ASSERT_EQ(static_cast<ssize_t>(ReadFile(kWalkDesign).size()),
+              write(pipe_ends[1], ReadFile(kWalkDesign).data(), ReadFile(kWalkDesign).size()));
+    close(pipe_ends[1]);
+    ASSERT_EQ(0, Open("-", "-"));
+    EXPECT_EQ(4, s().GetNetCount());
+    s().WriteString(1, "piped");
+    EXPECT_EQ(0, s().NetDLLCleanup());
+    char got[16] = {};
+    EXPECT_EQ(5, read(other[0], got, sizeof got));
+    EXPECT_EQ("piped", std::string(got));
+    close(other[0]);
+    close(other[1]);
+  }
+  EXPECT_EQ("", Console());
+  EXPECT_EQ("before\nnetlist\r\n", ReadFile(Path("stdout")));
+  for (const int fd : {out, in, full, both, pipe_ends[0]}) close(fd);
 }
 
 TEST_F(SessionTest, SecondInitNetDLLLeavesTheOpenSessionAlone) {

@@ -96,6 +96,18 @@ TEST_P(GoldenTest, WritesTheExpectedWireListAndLog) {
   EXPECT_EQ(run.result.err, Expected(std::string(c.expected) + ".log"));
   EXPECT_EQ(run.result.out, std::string(kPrompts) + (c.warnings ? kWarningsBox : ""));
   EXPECT_EQ(run.result.exit_status, 0);
+
+  // The same run as a filter, standard input to standard output with the options as flags:
+  // the same bytes, and the closing box after the log on standard error.
+  std::vector<std::string> args = {"-o", "-", "-"};
+  if (c.options.sort) args.insert(args.begin(), "--sort-nets");
+  if (c.options.omit) args.insert(args.begin(), "--omit-grid-array-pins");
+  const testing_support::RunResult filter =
+      RunProgram(CORVANE_PROGRAM, args, ReadFile(DesignPath(c.design)));
+  EXPECT_EQ(filter.exit_status, 0);
+  EXPECT_EQ(filter.out, Expected(std::string(c.expected) + ".wir"));
+  EXPECT_EQ(filter.err,
+            Expected(std::string(c.expected) + ".log") + (c.warnings ? kWarningsBox : ""));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -92,6 +92,14 @@ TEST(Dravelnet, GoldenDesigns) {
     EXPECT_EQ(run.result.out, kPrompt + (c.warns ? kWarningsBox : ""));
     EXPECT_EQ(run.result.err, ReadFile(expected + ".log"));
     EXPECT_EQ(run.netlist, ReadFile(expected + ".out"));
+
+    // The same design as a filter, standard input to standard output: the same bytes, and the
+    // closing box after the log on standard error.
+    const testing_support::RunResult filter =
+        testing_support::RunProgram(DRAVELNET_PROGRAM, {"-o", "-", "-"}, ReadFile(design));
+    EXPECT_EQ(filter.exit_status, 0);
+    EXPECT_EQ(filter.out, ReadFile(expected + ".out"));
+    EXPECT_EQ(filter.err, ReadFile(expected + ".log") + (c.warns ? kWarningsBox : ""));
   }
 }
 

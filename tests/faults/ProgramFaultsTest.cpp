@@ -237,6 +237,24 @@ TEST(Faults, TheFileSizeLimitIsAWriteErrorNotAKill) {
   EXPECT_EQ(whole.err, kDravelnet.log);
   EXPECT_EQ(whole.exit_status, 0);
   EXPECT_GT(fs::file_size(dir.File("whole.net")), 1100000u);
+
+  // On standard output what went out cannot be taken back: the blocks before the limit stay,
+  // and the error line and the status say that the netlist there is cut.
+  const RunResult cut = RunProgram(
+      kPrlimit,
+      {"--fsize=1100000", "/bin/sh", "-c", "exec \"$0\" -o - \"$1\" > cut.net", kDravelnet.path,
+       large},
+      "", dir.path());
+  EXPECT_EQ(cut.out, "");
+  EXPECT_EQ(cut.err, kDravelnet.log +
+                         "ERROR: cannot write to standard output: File too large; what reached it "
+                         "is not the whole netlist\n"
+                         "dravelnet: Netlister reported errors -- check Session Log\n");
+  EXPECT_EQ(cut.exit_status, 1);
+  const std::string written = ReadFile(dir.File("cut.net"));
+  EXPECT_GT(written.size(), 0u);
+  EXPECT_LT(written.size(), fs::file_size(dir.File("whole.net")));
+  EXPECT_TRUE(ReadFile(dir.File("whole.net")).starts_with(written)) << "a cut, not a change";
 }
 
 TEST(Faults, ABadDesignEndsInOneLocatedError) {
@@ -474,7 +492,10 @@ TEST(Faults, NothingIsLostAndEveryProblemReachesTheUser) {
     }
     // Every line of the run, the hand-over's included, reached the log file as well.
     if (c.changed.count("log.txt") != 0) {
-      EXPECT_EQ(ReadFile(dir.File("log.txt")), older_log + run.err);
+      int headings = 0;
+      EXPECT_EQ(testing_support::WithoutLogHeadings(ReadFile(dir.File("log.txt")), &headings),
+                older_log + run.err);
+      EXPECT_EQ(headings, 1);
     }
     std::set<std::string> wanted = {"board.net", "link.net", "out", "log.txt", "list.txt",
                                     "folder"};
@@ -570,6 +591,33 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
         TreeEntry(type, info.st_mode, info.st_uid);
   }
   return tree;
+}
+
+// The output's folder is tried before the design is read, so a folder the user may not write
+// is told at once: here before a design that would fail only at its end, as a long read would.
+// Permissions do not bind the superuser, so the run is made as another user there.
+TEST(Faults, AnOutputFolderTheUserMayNotWriteIsToldBeforeTheDesignIsRead) {
+  const UnprivilegedUser user;
+  if (!user.Lack().empty()) GTEST_SKIP() << user.Lack();
+  for (const Program* program : {&kCorvane, &kDravelnet}) {
+    SCOPED_TRACE(program->path);
+    TempDir dir;
+    user.Prepare(dir);
+    const std::string board = ReadFile(kBoard);
+    WriteFile(dir.File(UnprivilegedUser::kRunBoard), board.substr(0, board.size() - 3));
+    fs::create_directory(dir.File("locked"));
+    user.Give(dir.File("locked"), Owner::kUser);
+    chmod(dir.File("locked").c_str(), 0500);
+    const std::map<std::string, std::string> before = Tree(dir.path());
+
+    const RunResult run = user.Run(*program, dir, "locked/" + program->output);
+    EXPECT_EQ(run.err,
+              "ERROR: cannot create 'locked/" + program->output + "': Permission denied\n");
+    EXPECT_EQ(run.out, program->errors_box);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(Tree(dir.path()), before);
+    chmod(dir.File("locked").c_str(), 0700);
+  }
 }
 
 // The rename that puts an output in place needs only the folder's permission, so it would

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -404,6 +405,113 @@ TEST(Form1WindowTest, TheRunShowsTheClosingBoxOfItsSeverity) {
     window.findChild<QPushButton*>(QStringLiteral("MakeNetlist"))->click();
     EXPECT_EQ(seen, c.expected);
     EXPECT_TRUE(QFile::exists(output));
+  }
+}
+
+// Started from the desktop without a design, the program asks for one. The dialog opens an
+// existing file, KiCad netlists first; a name that is not there is told and asked again, and a
+// name the user chose comes back whole, whatever it holds.
+TEST(DesktopStartTest, TheOpenDialogAsksForAnExistingKiCadNetlist) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString design = QDir(folder.path()).filePath(QStringLiteral("плата №1.xml"));
+  {
+    QFile file(design);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const QString missing = QDir(folder.path()).filePath(QStringLiteral("missing.net"));
+
+  std::string seen;
+  WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+    std::ostringstream out;
+    out << '"' << dialog->windowTitle().toStdString() << "\" "
+        << (dialog->acceptMode() == QFileDialog::AcceptOpen ? "open" : "save") << ' '
+        << (dialog->fileMode() == QFileDialog::ExistingFile ? "existing-file" : "other-mode")
+        << (dialog->isModal() ? " modal" : " modeless") << " [";
+    for (const QString& filter : dialog->nameFilters()) out << filter.toStdString() << ';';
+    out << "] selected [" << dialog->selectedNameFilter().toStdString() << "]\n";
+    const QString png = QStringLiteral(FORM1_SCREENSHOT_DIR "/open-design.png");
+    EXPECT_TRUE(dialog->grab().save(png)) << png.toStdString();
+    // A name that is not there: the toolkit says so in a box of the dialog's title, and the
+    // dialog stays.
+    WhenShown<QMessageBox>([&out](QMessageBox* box) {
+      out << "box \"" << box->windowTitle().toStdString() << "\" "
+          << box->text().section(QLatin1Char('\n'), 0, 1).toStdString() << "\n";
+      box->button(QMessageBox::Ok)->click();
+    });
+    // Typed into the name box, as a user does: selectFile leaves a box that has the focus
+    // alone, and whether it has it yet depends on how soon the window became active.
+    auto* name_box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name_box, nullptr);
+    name_box->setText(missing);
+    // The dialog's own accept, as its Open button calls it.
+    static_cast<QDialog*>(dialog)->accept();
+    out << (dialog->isVisible() ? "still open\n" : "closed\n");
+    seen = out.str();
+    name_box->setText(design);
+    static_cast<QDialog*>(dialog)->accept();
+    if (dialog->isVisible()) {
+      ADD_FAILURE() << "the design was refused";
+      dialog->reject();
+    }
+  });
+  std::string chosen;
+  EXPECT_EQ(Form1QtModuleAskForDesign(&kCorvaneForm, 0, nullptr, &chosen), 1);
+  EXPECT_EQ(seen,
+            "\"Open KiCad Netlist\" open existing-file modal "
+            "[KiCad netlists (*.net *.xml);All files (*);] selected [KiCad netlists (*.net *.xml)]\n"
+            "box \"Open KiCad Netlist\" missing.net\nFile not found.\n"
+            "still open\n");
+  // The path as the file system names it, for the library to open.
+  EXPECT_EQ(chosen, QFile::encodeName(design).toStdString());
+}
+
+TEST(DesktopStartTest, CancelOrTheCloseBoxAtTheOpenDialogChoosesNothing) {
+  for (const bool close_box : {false, true}) {
+    SCOPED_TRACE(close_box ? "close box" : "Cancel");
+    WhenShown<QFileDialog>([close_box](QFileDialog* dialog) {
+      if (close_box) {
+        dialog->close();
+      } else {
+        dialog->reject();
+      }
+    });
+    std::string chosen = "untouched";
+    EXPECT_EQ(Form1QtModuleAskForDesign(&kDravelnetForm, 0, nullptr, &chosen), 0);
+    EXPECT_EQ(chosen, "untouched");
+  }
+}
+
+// A failure before the window: a modal box with the error icon and the closing boxes' title,
+// the text as the program printed it, markup and all, and OK its one answer.
+TEST(DesktopStartTest, AFailureBeforeTheWindowIsAnErrorBox) {
+  struct Case {
+    const FormDefinition& form;
+    const char* text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {kCorvaneForm, "corvane: unknown option '--<b>'\nTry 'corvane --help' for more information.",
+       "\"Corvane\" \"corvane: unknown option '--<b>'\nTry 'corvane --help' for more "
+       "information.\" icon " +
+           std::to_string(QMessageBox::Critical) + " buttons 1 Ok modal plain"},
+      {kDravelnetForm, "ERROR: /boards/плата.net: cannot read: No such file or directory",
+       "\"dravelnet\" \"ERROR: /boards/плата.net: cannot read: No such file or directory\" "
+       "icon " +
+           std::to_string(QMessageBox::Critical) + " buttons 1 Ok modal plain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form.program);
+    std::string seen;
+    WhenShown<QMessageBox>([&seen, &c](QMessageBox* box) {
+      seen = DescribeBox(box) + (box->textFormat() == Qt::PlainText ? " plain" : " rich");
+      const QString png = QStringLiteral(FORM1_SCREENSHOT_DIR "/") +
+                          QString::fromUtf8(c.form.program) + QStringLiteral("-start-failure.png");
+      EXPECT_TRUE(box->grab().save(png)) << png.toStdString();
+      box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(Form1QtModuleShowFailure(&c.form, 0, nullptr, c.text), 0);
+    EXPECT_EQ(seen, c.expected);
   }
 }
 

@@ -247,23 +247,29 @@ TEST(TerminalForm, AsksForTheNameAndTheOptionsThenRuns) {
     int exit_status;
   };
   const Case cases[] = {
+      // End of input ends the prompt's line, so that the shell's prompt or the session log
+      // after it starts on a line of its own.
       {"end of input at the name is Cancel: no library call", "corvane", board, "", "",
-       name_prompt, 0},
-      {"empty answers ask again; end of input still cancels", "dravelnet", board, "\n\r\n", "",
-       name_prompt + name_prompt + name_prompt, 0},
+       name_prompt + "\n", 0},
+      {"empty answers ask again; end of input still cancels", "dravelnet", board, "\n\r\n \t\n",
+       "", name_prompt + name_prompt + name_prompt + name_prompt + "\n", 0},
       {"y and yes in any case tick the boxes", "corvane", board, "\n\nout.wir\ny\nYeS\n", "",
        name_prompt + name_prompt + name_prompt + options +
            TerminalRun("board.net", "out.wir", 1, 1, 2),
        0},
       {"CR LF ends an answer like LF", "corvane", board, "out.wir\r\nYES\r\nY\r\n", "",
        name_prompt + options + TerminalRun("board.net", "out.wir", 1, 1, 2), 0},
-      {"other answers and end of input leave the boxes clear", "corvane", board, "out.wir\n y\n",
-       "", name_prompt + options + TerminalRun("board.net", "out.wir", 0, 0, 2), 0},
-      {"nothing but the line end is trimmed; a last line needs no line end", "corvane",
-       {"my board.net"}, " o\t \nye\nyes", "",
-       name_prompt + options + TerminalRun("\"my board.net\"", " o\t ", 0, 1, 2), 0},
+      {"other answers and end of input leave the boxes clear", "corvane", board, "out.wir\n yy\n",
+       "", name_prompt + options + "\n" + TerminalRun("board.net", "out.wir", 0, 0, 2), 0},
+      {"the blanks around an answer are dropped; a last line needs no line end", "corvane",
+       {"my board.net"}, " o\t \nye\n\t yes ", "",
+       name_prompt + options + TerminalRun("\"my board.net\"", "o", 0, 1, 2), 0},
+      {"the blanks inside a name stay", "dravelnet", board, "  my  out.net \r\n", "",
+       name_prompt + TerminalRun("board.net", "my  out.net", 0, 0, 1), 0},
       {"a lone CR is part of the name", "corvane", board, "a\rb\nn\nn\n", "",
        name_prompt + options + TerminalRun("board.net", "a\rb", 0, 0, 2), 0},
+      {"a name of - is the file ./-: only -o - is standard output", "corvane", board,
+       "-\nn\nn\n", "", name_prompt + options + TerminalRun("board.net", "./-", 0, 0, 2), 0},
       {"dravelnet asks for the name only", "dravelnet", board, "out.net\ny\n", "",
        name_prompt + TerminalRun("board.net", "out.net", 0, 0, 1), 0},
       {"a closing box is one line with the program's title", "corvane", board, "out.wir\nn\nn\n",
@@ -289,7 +295,8 @@ TEST(TerminalForm, AsksForTheNameAndTheOptionsThenRuns) {
       {"end of input takes each default", "corvane", {"--omit-grid-array-pins", "board.net"},
        "out.wir\n", "",
        name_prompt +
-           "Sort Nets by Net Name [y/N]: Do not output pin numbers for Grid Array parts [Y/n]: " +
+           "Sort Nets by Net Name [y/N]: \nDo not output pin numbers for Grid Array parts "
+           "[Y/n]: \n" +
            TerminalRun("board.net", "out.wir", 0, 1, 2),
        0},
   };
@@ -349,6 +356,36 @@ TEST(OutputOption, RunsAtOnceAsOkWould) {
                                 c.args, "typed.wir\ny\ny\n", FRAME_DRIVER, dir.path());
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, c.exit_status);
+  }
+}
+
+// With -o - the netlist has standard output to itself: the library is handed "-", and the
+// closing box goes to standard error.
+TEST(OutputOption, ToStandardOutputTheClosingBoxGoesToStandardError) {
+  TempDir dir;
+  testing_support::WriteFile(dir.File("board.net"), "");
+  struct Case {
+    const char* why;
+    const char* form;
+    std::string script;
+    std::string box;
+    int exit_status;
+  };
+  const Case cases[] = {
+      {"warnings", "corvane", "report=99:W",
+       "Corvane: Netlister reported warnings -- check Session Log\n", 0},
+      {"errors", "dravelnet", "report=99:E",
+       "dravelnet: Netlister reported errors -- check Session Log\n", 1},
+      {"no box for a clean run", "corvane", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const RunResult run = Drive({std::string("FRAME_FORM=") + c.form, "FRAME_SCRIPT=" + c.script},
+                                {"-o", "-", "board.net"}, "", FRAME_DRIVER, dir.path());
+    EXPECT_EQ(run.out.find("InitNetDLL(\"board.net\", \"-\", null, 0) = 0\n"), 0u) << run.out;
+    EXPECT_EQ(run.out.find("Netlister reported"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, c.box);
     EXPECT_EQ(run.exit_status, c.exit_status);
   }
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ const std::string kDravelnetLog = "Creating Netlist...\nDone\n";
 const std::string kOptionPrompts =
     "Sort Nets by Net Name [y/N]: Do not output pin numbers for Grid Array parts [y/N]: ";
 
+std::string Expected(const std::string& name) {
+  return ReadFile(std::string(CORVANE_EXPECTED_DIR) + "/" + name);
+}
+
 // The names in a folder, sorted.
 std::set<std::string> Entries(const std::string& folder) {
   std::set<std::string> names;
@@ -63,7 +68,9 @@ TEST(Programs, AnswerHelpAndVersionWhereverTheyStand) {
     // Every option is named, each program's own; corvane says which parts are grid-array
     // parts; the KiCad plugin line names the program where it is.
     std::vector<std::string> named = {"-o, --output FILE", "--log FILE", "--project FILE",
-                                      "-h, --help", "-V, --version", "      --  "};
+                                      "-h, --help", "-V, --version", "      --  ",
+                                      "-o - writes to standard output, and a\nDESIGN of - is "
+                                      "read from standard input."};
     if (corvane) {
       named.insert(named.end(),
                    {"--sort-nets", "--omit-grid-array-pins",
@@ -148,6 +155,21 @@ TEST(Programs, UsageErrorsAreToldBeforeAnyQuestion) {
        "unknown option '--sort-nets'"},
       {"nor the other one", true, {"-o", "out.net", "--omit-grid-array-pins", kTiny},
        "unknown option '--omit-grid-array-pins'"},
+      // "-" is standard output for -o alone, and the questions cannot share standard input with
+      // the design.
+      {"the log to standard output", false, {"--log", "-", "-o", "out.wir", kTiny},
+       "option '--log' needs a file name, not '-' (./- names a file so called)"},
+      {"a project list on standard input", true, {"--project=-", kTiny},
+       "option '--project' needs a file name, not '-' (./- names a file so called)"},
+      {"a project list cannot list standard output", false,
+       {"--project", "p.lst", "-o", "-", kTiny},
+       "option '--project' needs an output file, not standard output"},
+      {"the design and the answers both on standard input", false, {"-"},
+       "the design is read from standard input, where the questions would read their answers; "
+       "name the output with -o FILE"},
+      {"standard input under another name", true, {"/dev/stdin"},
+       "the design is read from standard input, where the questions would read their answers; "
+       "name the output with -o FILE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -169,7 +191,6 @@ TEST(Programs, ADesignThatCannotBeOpenedIsToldBeforeAnyQuestion) {
   TempDir designs;
   const std::string d = designs.path() + "/";
   fs::create_directory(d + "folder.net");
-  ASSERT_EQ(mkfifo((d + "pipe.net").c_str(), 0600), 0);
   WriteFile(d + "locked.net", ReadFile(kTiny));
   chmod((d + "locked.net").c_str(), 0);
   struct Case {
@@ -180,7 +201,7 @@ TEST(Programs, ADesignThatCannotBeOpenedIsToldBeforeAnyQuestion) {
   const Case cases[] = {
       {"a design that does not exist", d + "no such \"board\".net", "No such file or directory"},
       {"a folder", d + "folder.net", "Is a directory"},
-      {"a FIFO, which would block", d + "pipe.net", "it is not a regular file"},
+      {"a device", "/dev/null", "it is not a regular file or a pipe"},
       {"a file that cannot be opened", d + "locked.net", "Permission denied"},
   };
   for (const Case& c : cases) {
@@ -204,12 +225,13 @@ TEST(Programs, ADesignThatCannotBeOpenedIsToldBeforeAnyQuestion) {
   }
 }
 
+// The prompt's line is ended, so that the shell's prompt after it starts on a line of its own.
 TEST(Programs, EndOfInputAtTheFirstPromptCancels) {
   for (const char* program : {CORVANE_PROGRAM, DRAVELNET_PROGRAM}) {
     SCOPED_TRACE(program);
     TempDir dir;
     const RunResult run = RunProgram(program, {kTiny}, "", dir.path());
-    EXPECT_EQ(run.out, kNamePrompt);
+    EXPECT_EQ(run.out, kNamePrompt + "\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(Entries(dir.path()), std::set<std::string>{});
@@ -234,6 +256,89 @@ TEST(Programs, AnEmptyNameIsAskedAgainAndTheRunWritesTheFile) {
   EXPECT_NE(ReadFile(dir.File("out.net")).find("R1"), std::string::npos);
 }
 
+// Answers as a shell would take the words: the blanks around them dropped, "~/" the home
+// folder; a line of blanks is an empty answer, asked again.
+TEST(Programs, TheTerminalFormTakesItsAnswersAsAShellWould) {
+  struct Case {
+    const char* why;
+    bool dravelnet;
+    std::string answers;
+    std::string written;  // relative to the run's folder, "home/" for the home folder
+    int prompts;          // of the name
+  };
+  const Case cases[] = {
+      {"blanks around the name", false, "  out.wir \t\r\nn\nn\n", "out.wir", 1},
+      {"blanks inside the name stay", true, "\tmy board.dnl  \n", "my board.dnl", 1},
+      {"a line of blanks is asked again", true, " \t \nout.dnl\n", "out.dnl", 2},
+      {"the home folder", false, "~/out.wir\nn\nn\n", "home/out.wir", 1},
+      {"the home folder after blanks", true, "  ~/sub/out.dnl\n", "home/sub/out.dnl", 1},
+      {"~ without a slash is a name", true, "~out.dnl\n", "~out.dnl", 1},
+      {"- is a file so called: only -o - is standard output", false, " -\nn\nn\n", "-", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempDir dir;
+    fs::create_directories(dir.File("home/sub"));
+    const RunResult run = RunProgram(c.dravelnet ? DRAVELNET_PROGRAM : CORVANE_PROGRAM, {kTiny},
+                                     c.answers, dir.path(), {"HOME=" + dir.File("home")});
+    std::string prompts;
+    for (int k = 0; k < c.prompts; ++k) prompts += kNamePrompt;
+    EXPECT_EQ(run.out, prompts + (c.dravelnet ? "" : kOptionPrompts));
+    EXPECT_EQ(run.err, c.dravelnet ? kDravelnetLog : kCorvaneLog);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_NE(ReadFile(dir.File(c.written)), "") << c.written;
+    // Nothing else was written: no name with its blanks, no folder named "~".
+    std::set<std::string> expected = {"home"};
+    if (!c.written.starts_with("home/")) expected.insert(c.written);
+    EXPECT_EQ(Entries(dir.path()), expected);
+  }
+
+  // The options' answers lose their blanks too: " y " ticks the box.
+  TempDir dir;
+  const RunResult ticked =
+      RunProgram(CORVANE_PROGRAM, {kMixedNet}, "ticked.wir\n y \n\tY\n", dir.path());
+  const RunResult option = RunProgram(
+      CORVANE_PROGRAM, {"--sort-nets", "--omit-grid-array-pins", "-o", "option.wir", kMixedNet},
+      "", dir.path());
+  EXPECT_EQ(ticked.exit_status, 0);
+  EXPECT_EQ(ReadFile(dir.File("ticked.wir")), ReadFile(dir.File("option.wir")));
+  EXPECT_NE(ReadFile(dir.File("ticked.wir")), Expected("mixed-default.wir"));
+}
+
+// The KiCad generator line that --help prints runs when pasted, wherever the program is: its
+// path is quoted as a shell reads it. --help is answered before the library is loaded, so the
+// program alone serves, copied into such a folder.
+TEST(Programs, HelpQuotesTheProgramsPathInTheGeneratorLine) {
+  TempDir dir;
+  struct Case {
+    std::string folder;  // under the temporary folder
+    std::string line;    // the generator line, after the temporary folder
+  };
+  const Case cases[] = {
+      {"plain-1.0/bin", "plain-1.0/bin/corvane --output \"%O\" \"%I\"\n"},
+      {"my tools/bin", "my tools/bin/corvane' --output \"%O\" \"%I\"\n"},
+      {"o'neil/bin", "o'\\''neil/bin/corvane' --output \"%O\" \"%I\"\n"},
+      {"$HOME/bin", "$HOME/bin/corvane' --output \"%O\" \"%I\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    fs::create_directories(dir.File(c.folder));
+    const std::string program = dir.File(c.folder + "/corvane");
+    fs::copy_file(CORVANE_PROGRAM, program);
+    const RunResult help = RunProgram(program, {"--help"}, "");
+    EXPECT_EQ(help.exit_status, 0);
+    const bool quoted = c.folder != "plain-1.0/bin";
+    const std::string expected =
+        "\n    " + std::string(quoted ? "'" : "") + fs::canonical(dir.path()).string() + "/" + c.line;
+    EXPECT_NE(help.out.find(expected), std::string::npos) << help.out;
+    // Pasted into a shell, the quoted path is the program's.
+    const std::string pasted = help.out.substr(help.out.find(expected) + 5);
+    const RunResult shell = RunProgram(
+        "/bin/sh", {"-c", "printf '%s' " + pasted.substr(0, pasted.find(" --output"))}, "");
+    EXPECT_EQ(shell.out, fs::canonical(program).string());
+  }
+}
+
 // The command-line text must come back whole through the library's reading of it.
 TEST(Programs, ReadADesignWhosePathHoldsSpacesQuotesAndBackslashes) {
   TempDir dir;
@@ -245,7 +350,42 @@ TEST(Programs, ReadADesignWhosePathHoldsSpacesQuotesAndBackslashes) {
   EXPECT_EQ(run.err, kCorvaneLog);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(Exists(dir.File("out.wir")));
-  EXPECT_EQ(ReadFile(dir.File("run log.txt")), run.err);
+  int headings = 0;
+  EXPECT_EQ(testing_support::WithoutLogHeadings(ReadFile(dir.File("run log.txt")), &headings),
+            run.err);
+  EXPECT_EQ(headings, 1);
+}
+
+// A log that many runs append to tells each run by the line it begins with there: when, the
+// program, the design and the output as named. Standard error never shows it.
+TEST(Programs, EachRunBeginsItsLinesInTheLogFileWithOneOfItsOwn) {
+  TempDir dir;
+  WriteFile(dir.File("runs.log"), "older\n");
+  const RunResult first =
+      RunProgram(CORVANE_PROGRAM, {"--log", "runs.log", "-o", "a b.wir", kMixedNet}, "",
+                 dir.path());
+  const RunResult second =
+      RunProgram(DRAVELNET_PROGRAM, {"--log=runs.log", kTiny}, "  o'k.dnl \n", dir.path());
+  const RunResult failed =
+      RunProgram(CORVANE_PROGRAM, {"--log", "runs.log", "-o", "nowhere/x.wir", kTiny}, "",
+                 dir.path());
+  EXPECT_EQ(first.err, Expected("mixed-default.log"));
+  EXPECT_EQ(second.err, kDravelnetLog);
+  EXPECT_EQ(failed.exit_status, 1);
+  const std::string when =
+      "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2} ";
+  // The design's path, which is the build tree's, as a pattern that matches it alone.
+  const auto literal = [](const std::string& text) {
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  };
+  const std::string log = ReadFile(dir.File("runs.log"));
+  EXPECT_TRUE(std::regex_match(
+      log, std::regex("older\n" + when + "corvane: design '" + literal(kMixedNet) +
+                      "', output 'a b\\.wir'\n" + literal(first.err) + when +
+                      "dravelnet: design '" + literal(kTiny) + "', output 'o'k\\.dnl'\n" +
+                      literal(second.err) + when + "corvane: design '" + literal(kTiny) +
+                      "', output 'nowhere/x\\.wir'\n" + literal(failed.err))))
+      << log;
 }
 
 TEST(Programs, BadInputEndsWithOneErrorLineAndTheErrorsBox) {
@@ -282,6 +422,11 @@ TEST(Programs, BadInputEndsWithOneErrorLineAndTheErrorsBox) {
        "ERROR: cannot create 'file/out.wir': Not a directory\n"},
       {"a read-only output folder", false, kTiny, "locked/out.wir",
        "ERROR: cannot create 'locked/out.wir': Permission denied\n"},
+      // The output's folder is tried before the design is read, not after a long read.
+      {"a missing output folder, before the design", true, d + "truncated.net", "nowhere/out",
+       "ERROR: cannot create 'nowhere/out': No such file or directory\n"},
+      {"a read-only output folder, before the design", false, d + "binary.net",
+       "locked/out.wir", "ERROR: cannot create 'locked/out.wir': Permission denied\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -313,10 +458,6 @@ TEST(Programs, BadInputEndsWithOneErrorLineAndTheErrorsBox) {
       chmod(dir.File("locked").c_str(), 0700);
     }
   }
-}
-
-std::string Expected(const std::string& name) {
-  return ReadFile(std::string(CORVANE_EXPECTED_DIR) + "/" + name);
 }
 
 // The run that --output starts is the one the dialog's OK starts: the same file, the same log,
@@ -385,6 +526,104 @@ std::string DesignOfLongValues(int parts) {
             "\") (node (ref " + ref + ") (pin \"1\")) (node (ref " + ref + ") (pin \"2\")))\n";
   }
   return text + "  ))\n";
+}
+
+// Standard input and output as the design and the netlist, as Unix tools take "-": the netlist
+// alone on standard output, the closing line after the session log on standard error, and a
+// design from a pipe in any of its forms read once, in order, as a file is read.
+TEST(Programs, StandardInputAndOutputServeAsTheDesignAndTheNetlist) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  // Larger than the size from which a file is read in pieces on several threads.
+  WriteFile(dir.File("long.net"), DesignOfLongValues(20000));
+  WriteFile(dir.File("skipped.net"), "JUNK!\n" + ReadFile(dir.File("long.net")));
+  const RunResult long_run =
+      RunProgram(CORVANE_PROGRAM, {"-o", "long.wir", dir.File("long.net")}, "", dir.path());
+  ASSERT_EQ(long_run.exit_status, 0);
+  const RunResult dravel_run =
+      RunProgram(DRAVELNET_PROGRAM, {"-o", "mixed.dnl", kMixedNet}, "", dir.path());
+  const std::string warnings_box = "Corvane: Netlister reported warnings -- check Session Log\n";
+  const std::string mixed_err = Expected("mixed-default.log") + warnings_box;
+  struct Case {
+    const char* why;
+    std::string program;  // run with `args`, or /bin/sh with a script and the program after it
+    std::vector<std::string> args;
+    std::string input;  // on standard input, a file
+    std::string out;
+    std::string err;
+  };
+  const std::string sh = "/bin/sh";
+  const Case cases[] = {
+      {"-o - writes the netlist to standard output", CORVANE_PROGRAM, {"-o", "-", kMixedNet}, "",
+       Expected("mixed-default.wir"), mixed_err},
+      {"--output=- and -o- as well", CORVANE_PROGRAM, {"--output=-", "-o-", kMixedNet}, "",
+       Expected("mixed-default.wir"), mixed_err},
+      {"the design on standard input from a file", CORVANE_PROGRAM, {"-o", "-", "-"},
+       ReadFile(kMixedNet), Expected("mixed-default.wir"), mixed_err},
+      {"- after -- is standard input too", CORVANE_PROGRAM, {"-o", "out.wir", "--", "-"},
+       ReadFile(kMixedNet), warnings_box, Expected("mixed-default.log")},
+      {"the design through a pipe", sh,
+       {"-c", "/bin/cat \"$1\" | \"$0\" -o - -", CORVANE_PROGRAM, kMixedNet}, "",
+       Expected("mixed-default.wir"), mixed_err},
+      {"an XML design through a pipe", sh,
+       {"-c", "/bin/cat \"$1\" | \"$0\" -o - -", CORVANE_PROGRAM, kMixedXml}, "",
+       Expected("mixed-default.wir"), mixed_err},
+      {"/dev/stdin on a pipe", sh,
+       {"-c", "/bin/cat \"$1\" | \"$0\" -o - /dev/stdin", CORVANE_PROGRAM, kMixedNet}, "",
+       Expected("mixed-default.wir"), mixed_err},
+      {"a FIFO", sh,
+       {"-c", "/bin/cat \"$1\" > fifo & exec \"$0\" -o - fifo", CORVANE_PROGRAM, kMixedNet}, "",
+       Expected("mixed-default.wir"), mixed_err},
+      {"a design too large to read whole at once, through a pipe", sh,
+       {"-c", "/bin/cat long.net | \"$0\" -o - -", CORVANE_PROGRAM}, "",
+       ReadFile(dir.File("long.wir")), long_run.err + warnings_box},
+      {"standard input that another program began to read", sh,
+       {"-c", "{ /bin/dd bs=6 count=1 of=/dev/null 2>/dev/null; exec \"$0\" -o - -; } < skipped.net",
+        CORVANE_PROGRAM},
+       "", ReadFile(dir.File("long.wir")), long_run.err + warnings_box},
+      {"dravelnet from a pipe to standard output", sh,
+       {"-c", "/bin/cat \"$1\" | \"$0\" -o - -", DRAVELNET_PROGRAM, kMixedNet}, "",
+       ReadFile(dir.File("mixed.dnl")),
+       dravel_run.err + "dravelnet: Netlister reported warnings -- check Session Log\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const RunResult run = RunProgram(c.program, c.args, c.input, dir.path());
+    EXPECT_TRUE(run.out == c.out) << run.out.substr(0, 500);
+    EXPECT_TRUE(run.err == c.err) << run.err.substr(0, 500);
+    EXPECT_EQ(run.exit_status, 0);
+  }
+  EXPECT_EQ(ReadFile(dir.File("out.wir")), Expected("mixed-default.wir"));
+  fs::remove(dir.File("out.wir"));
+
+  // A process substitution, where the shell has one.
+  if (access("/bin/bash", X_OK) == 0) {
+    const RunResult run = RunProgram(
+        "/bin/bash", {"-c", "\"$0\" -o - <(/bin/cat \"$1\")", CORVANE_PROGRAM, kMixedNet}, "");
+    EXPECT_EQ(run.out, Expected("mixed-default.wir"));
+    EXPECT_EQ(run.err, mixed_err);
+    EXPECT_EQ(run.exit_status, 0);
+  }
+
+  // Where standard input cannot be read, or is the very file standard output writes, nothing
+  // is written and the design stays whole.
+  WriteFile(dir.File("board.net"), ReadFile(kMixedNet));
+  const RunResult closed = RunProgramWithoutInput(CORVANE_PROGRAM, {"-o", "x.wir", "-"}, dir.path());
+  EXPECT_EQ(closed.out, "");
+  EXPECT_EQ(closed.err, "ERROR: (standard input): cannot read: Bad file descriptor\n");
+  EXPECT_EQ(closed.exit_status, 1);
+  const RunResult same = RunProgram(
+      sh, {"-c", "exec \"$0\" -o - - <> board.net >&0", CORVANE_PROGRAM}, "", dir.path());
+  EXPECT_EQ(same.err, "ERROR: output file '-' is the design file '-'\n" +
+                          std::string("Corvane: Netlister reported errors -- check Session Log\n"));
+  EXPECT_EQ(same.exit_status, 1);
+  EXPECT_EQ(ReadFile(dir.File("board.net")), ReadFile(kMixedNet));
+  const RunResult empty = RunProgram(CORVANE_PROGRAM, {"-o", "x.wir", "-"}, "", dir.path());
+  EXPECT_EQ(empty.err, "ERROR: (standard input): the file is empty\n");
+  EXPECT_EQ(empty.exit_status, 1);
+  EXPECT_EQ(Entries(dir.path()),
+            (std::set<std::string>{"board.net", "fifo", "long.net", "long.wir", "mixed.dnl",
+                                   "skipped.net"}));
 }
 
 // The session log goes out in blocks, yet on a terminal or a pipe that takes both streams it

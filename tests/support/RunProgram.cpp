@@ -1,6 +1,7 @@
 #include "RunProgram.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -110,6 +113,71 @@ RunResult RunProgramOnOnePipe(const std::string& program, const std::vector<std:
   return Spawn(program, args, &input, cwd, env, true);
 }
 
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& input, const std::string& cwd,
+                               const std::vector<std::string>& env) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/netlisters-run-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
+  io_ = pattern;
+  const std::string in_path = TempFile(io_, "stdin");
+  WriteFile(in_path, input);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, TempFile(io_, "stdout").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, TempFile(io_, "stderr").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    std::filesystem::remove_all(io_);
+    throw std::runtime_error("cannot start " + program);
+  }
+  pid_ = pid;
+}
+
+StartedProgram::~StartedProgram() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(io_, ignored);
+}
+
+RunResult StartedProgram::Finish(int guard_seconds) {
+  RunResult result;
+  if (pid_ <= 0) return result;
+  int status = 0;
+  // Polled in short steps, so the guard ends a program that no longer ends by itself.
+  for (int step = 0;; ++step) {
+    const pid_t ended = waitpid(pid_, &status, WNOHANG);
+    if (ended == pid_) break;
+    if (ended < 0 && errno != EINTR) return result;
+    if (step == guard_seconds * 50) kill(pid_, SIGKILL);
+    usleep(20000);
+  }
+  pid_ = -1;
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = ReadFile(TempFile(io_, "stdout"));
+  result.err = ReadFile(TempFile(io_, "stderr"));
+  return result;
+}
+
 int UnusedXDisplay() {
   for (int number = 97; number < 140; ++number) {
     const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
@@ -166,6 +234,18 @@ void WriteFile(const std::string& path, const std::string& content) {
 bool Exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
+}
+
+std::string WithoutLogHeadings(const std::string& text, int* headings) {
+  static const std::regex heading(
+      "(^|\n)[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2} "
+      "[a-z]+: design '[^\n]*', output '[^\n]*'\n");
+  if (headings != nullptr) {
+    *headings = static_cast<int>(
+        std::distance(std::sregex_iterator(text.begin(), text.end(), heading),
+                      std::sregex_iterator()));
+  }
+  return std::regex_replace(text, heading, "$1");
 }
 
 }  // namespace testing_support

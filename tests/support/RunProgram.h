@@ -30,9 +30,36 @@ RunResult RunProgramOnOnePipe(const std::string& program, const std::vector<std:
                               const std::string& input, const std::string& cwd = "",
                               const std::vector<std::string>& env = {});
 
+/// A program started and not yet waited for, so that a test can work its windows while it
+/// runs. Its standard streams are as RunProgram's: `input` from a file, output and error to
+/// files.
+class StartedProgram {
+ public:
+  StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& input, const std::string& cwd = "",
+                 const std::vector<std::string>& env = {});
+  /// Kills the program if it still runs.
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  /// Waits for the program to end. One still running after `guard_seconds` is killed (its
+  /// status then tells the signal), so that a window nobody closes fails a test instead of
+  /// holding it up.
+  RunResult Finish(int guard_seconds = 60);
+
+ private:
+  std::string io_;
+  int pid_ = -1;
+};
+
 /// An X display number that nothing listens on, as a socket file or an abstract socket, so
 /// that DISPLAY=:N names a display that is gone; -1 when every number tried is taken.
 int UnusedXDisplay();
+
+/// A --log file's `text` without the line that begins each run's lines there (the date and
+/// time, the program, the design and the output); `headings`, where given, counts them.
+std::string WithoutLogHeadings(const std::string& text, int* headings = nullptr);
 
 /// A fresh empty folder under `base`, or under the system's temporary folder when `base` is
 /// empty, removed with its content when the object goes.
