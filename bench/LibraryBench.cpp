@@ -96,6 +96,20 @@ void CopySymbol(benchmark::State& state) {
 }
 BENCHMARK(CopySymbol)->Arg(0)->Arg(3)->Arg(4)->Arg(5)->Arg(7)->Arg(10);
 
+// SymbolLength of one index (4 pin number, 5 pin name, 7 value) on each pin in turn.
+void SymbolLength(benchmark::State& state) {
+  OpenSession session(kPins, "sexpr");
+  if (!session.ok()) return state.SkipWithError("cannot open the session");
+  const int32_t index = static_cast<int32_t>(state.range(0));
+  session.StartWalk();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(session->SymbolLength(index));
+    session.NextPin();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SymbolLength)->Arg(4)->Arg(5)->Arg(7);
+
 // Fitting a typical reference to the component list's 10 columns, and a long value to 30.
 void PadSpaces(benchmark::State& state) {
   const char* text = state.range(0) == 10 ? "R1234" : "74LVC1G125_Single_Bus_Buffer_Gate";

@@ -10,7 +10,7 @@
 /// (kSymbolBufferSize bytes).
 namespace quorbel {
 
-inline constexpr int kSymbolBufferSize = 256;  // 255 characters and the NUL
+inline constexpr int kSymbolBufferSize = 256;  // 255 bytes and the NUL
 
 int32_t InitNetDLL(const char* command_line, const char* output_name, const char* second_name,
                    int32_t window_handle);
@@ -49,7 +49,7 @@ int32_t CopySessionLog(char* buffer, int32_t size);
 inline constexpr int32_t kSessionLog = 0;
 inline constexpr int32_t kNetlistStream = 1;
 
-/// A symbol buffer: 255 characters and the NUL, all NUL when made.
+/// A symbol buffer: 255 bytes and the NUL, all NUL when made.
 struct SymbolBuffer {
   char text[quorbel::kSymbolBufferSize] = {};
   operator char*() { return text; }

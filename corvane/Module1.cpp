@@ -1,8 +1,13 @@
 #include "Module1.h"
 
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "Declarations.h"
+#include "ReferenceCuts.h"
 #include "quorbel_symbols.h"
 
 namespace corvane {
@@ -55,6 +60,19 @@ void CopyFitted(int32_t symbol, SymbolBuffer& buffer, int32_t width, const char*
   if (SymbolLength(symbol) > width) WarnTruncated(lead, symbol, buffer);
 }
 
+// Names two different references that the column cuts to one text: the cut stays (the column
+// is the format), but in every pin row the two parts now stand as one.
+void WarnSameCut(std::string_view first) {
+  const std::string line = "WARNING: References '" + std::string(first) + "' and '";
+  WriteString(kSessionLog, line.c_str());
+  WriteSymbol(kSessionLog, QUORBEL_SYMBOL_REFERENCE);
+  const std::string cut_to =
+      "' are the same when cut to " + std::to_string(kReferenceWidth) + " characters";
+  WriteString(kSessionLog, cut_to.c_str());
+  WriteCrLf(kSessionLog);
+  ReportSeverity(99, "W");
+}
+
 // A title-block text fitted to 46 columns, so that its label starts at column 47.
 void WriteTitleLine(SymbolBuffer& buffer, int32_t symbol, const char* label,
                     int32_t label_symbol) {
@@ -99,6 +117,8 @@ void AfterHeader() {
   SymbolBuffer value;
   SymbolBuffer reference;
   SymbolBuffer second_text;
+  ReferenceCuts cuts;
+  std::string whole_reference;
 
   Write("<<< Component List >>>");
   // Each line end closes the section heading or the row before it, so the list needs no
@@ -111,7 +131,21 @@ void AfterHeader() {
     Write(value);
     Write(" ");
 
-    CopyFitted(QUORBEL_SYMBOL_REFERENCE, reference, kReferenceWidth, kReferenceTooLong);
+    CopySymbol(QUORBEL_SYMBOL_REFERENCE, reference);
+    // A reference that fitting may cut is kept whole beside the buffer; a shorter one stands
+    // whole at the start of the fitted buffer, followed only by spaces.
+    const size_t whole_size = std::strlen(reference);
+    if (whole_size > kReferenceWidth) whole_reference.assign(reference, whole_size);
+    PadSpaces(reference, kReferenceWidth);
+    if (SymbolLength(QUORBEL_SYMBOL_REFERENCE) > kReferenceWidth) {
+      WarnTruncated(kReferenceTooLong, QUORBEL_SYMBOL_REFERENCE, reference);
+    }
+    const std::string_view fitted(reference);
+    const std::optional<std::string_view> first =
+        cuts.Note(whole_size > kReferenceWidth ? std::string_view(whole_reference)
+                                               : fitted.substr(0, whole_size),
+                  fitted);
+    if (first) WarnSameCut(*first);
     Write(reference);
     Write(" ");
 

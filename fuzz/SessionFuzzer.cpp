@@ -1,7 +1,8 @@
 // The session's operations in any order, with any arguments, over any design: what a format
 // module can do through the C interface must never crash the library or break its promises on
-// buffers (a symbol buffer holds 255 characters and a NUL). Also checks that a command line
-// quoted by the programs' own CommandLineText splits back into the same arguments.
+// buffers (a symbol buffer holds 255 bytes and a NUL) and on the characters of UTF-8 texts.
+// Also checks that a command line quoted by the programs' own CommandLineText splits back into
+// the same arguments.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -84,6 +85,36 @@ void CheckBuffer(const Buffer& buffer, int32_t length, const char* what) {
   }
 }
 
+// The length of a text as the library promises to count it, decoded the long way, code point
+// by code point: its characters where it is valid UTF-8 (shortest forms, no surrogates, nothing
+// above U+10FFFF), else its bytes.
+int32_t CountedLength(const std::string& text) {
+  int32_t characters = 0;
+  for (size_t at = 0; at < text.size(); ++characters) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    const size_t size = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3
+                                    : lead >> 3 == 30 ? 4 : 0;
+    if (size == 0 || at + size > text.size()) return static_cast<int32_t>(text.size());
+    uint32_t code = size == 1 ? lead : lead & (0x7F >> size);
+    for (size_t k = 1; k < size; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[at + k]);
+      if ((next & 0xC0) != 0x80) return static_cast<int32_t>(text.size());
+      code = code << 6 | (next & 0x3F);
+    }
+    static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[size] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      return static_cast<int32_t>(text.size());
+    }
+    at += size;
+  }
+  return characters;
+}
+
+// Whether `text` is valid UTF-8 with a character of more than one byte.
+bool IsWideUtf8(const std::string& text) {
+  return CountedLength(text) != static_cast<int32_t>(text.size());
+}
+
 void RunOperations(FuzzedDataProvider& input, quorbel::Session& session,
                    const std::string& command_line, const std::string& output) {
   Buffer buffer;
@@ -109,23 +140,41 @@ void RunOperations(FuzzedDataProvider& input, quorbel::Session& session,
         const int32_t index = SymbolIndex(input);
         const int32_t length = session.CopySymbol(index, buffer.text);
         CheckBuffer(buffer, length, "CopySymbol");
+        // A cut leaves at least 252 bytes, the most that end one character short of 255.
+        const int32_t copied = CountedLength(buffer.text);
         const int32_t whole = session.SymbolLength(index);
-        if (whole < length || (whole <= 255 && whole != length)) Broken("SymbolLength");
+        if (whole < copied || (length < 252 && whole != copied)) Broken("SymbolLength");
         break;
       }
       case 10: session.GetStandardSymbol(SymbolIndex(input)); break;
       case 11: session.WriteSymbol(Stream(input), SymbolIndex(input)); break;
       case 12:
-        if (quorbel::Session::CLen(buffer.text) != static_cast<int32_t>(std::strlen(buffer.text))) {
-          Broken("CLen");
-        }
+        if (quorbel::Session::CLen(buffer.text) != CountedLength(buffer.text)) Broken("CLen");
         break;
       case 13: {
         const int32_t width = input.ConsumeBool() ? input.ConsumeIntegralInRange<int32_t>(-1, 300)
                                                   : input.ConsumeIntegral<int32_t>();
-        const int32_t length = session.PadSpaces(buffer.text, width);
-        CheckBuffer(buffer, length, "PadSpaces");
-        if (length != (width < 0 ? 0 : width > 255 ? 255 : width)) Broken("PadSpaces width");
+        const std::string before = buffer.text;
+        const int32_t characters = session.PadSpaces(buffer.text, width);
+        const std::string after = buffer.text;
+        CheckBuffer(buffer, static_cast<int32_t>(after.size()), "PadSpaces");
+        const int32_t wanted = width < 0 ? 0 : width > 255 ? 255 : width;
+        // A UTF-8 text gets exactly the width in characters, but where they fill the buffer
+        // first; any other text exactly the width in bytes. The text kept is a prefix of the
+        // old one, cut between characters, and the rest spaces.
+        const bool wide = IsWideUtf8(before);
+        if (wide ? characters != CountedLength(after) ||
+                       (characters != wanted && (characters > wanted || after.size() != 255))
+                 : characters != wanted || after.size() != static_cast<size_t>(wanted)) {
+          Broken("PadSpaces width");
+        }
+        const size_t kept = std::min(before.size(), after.size());
+        if (after.compare(0, kept, before, 0, kept) != 0 ||
+            after.find_first_not_of(' ', kept) != std::string::npos ||
+            (wide && kept < before.size() &&
+             (static_cast<unsigned char>(before[kept]) & 0xC0) == 0x80)) {
+          Broken("PadSpaces text");
+        }
         break;
       }
       case 14: {

@@ -1,8 +1,10 @@
 /* The netlist access library: a netlisting session over one circuit design.
  *
  * Every integer is a signed 32-bit integer and every text 8-bit and ended by a NUL. A "symbol
- * buffer" is caller-owned storage of at least 256 bytes: the library writes at most 255
- * characters and a NUL into it and reads it only up to its first NUL or its 255th character.
+ * buffer" is caller-owned storage of at least 256 bytes: the library writes at most 255 bytes
+ * and a NUL into it and reads it only up to its first NUL or its 255th byte. Lengths and widths
+ * count characters (code points) where a text is valid UTF-8, and no cut falls inside one; a
+ * text that is not valid UTF-8 is counted byte by byte.
  * Stream 0 is the session log, stream 1 the netlist stream. No call but InsertFileInPM has any
  * effect before InitNetDLL succeeded or after NetDLLCleanup; such calls give a nonzero result.
  */
@@ -47,19 +49,20 @@ QUORBEL_API int32_t SetNext(const char* what);
 /// Makes the part whose reference is in `buffer` current. 0: found.
 QUORBEL_API int32_t LoadFieldString(const char* buffer);
 /// Copies standard symbol `index` (0 to 33, see quorbel_symbol) into `buffer`, cut to 255
-/// characters. Its length.
+/// bytes (fewer where that would split a character). The number of bytes copied.
 QUORBEL_API int32_t CopySymbol(int32_t index, char* buffer);
-/// The whole length of standard symbol `index`, which may exceed 255.
+/// The whole length of standard symbol `index` in characters, which may exceed 255.
 QUORBEL_API int32_t SymbolLength(int32_t index);
 /// Standard symbol `index` as a number: 2 the net-name kind's character code, 9 the pin-type
 /// code, 10 the node number; 0 for every other index and where there is no such object.
 QUORBEL_API int32_t GetStandardSymbol(int32_t index);
 /// Writes standard symbol `index` whole to `stream`. 0: written.
 QUORBEL_API int32_t WriteSymbol(int32_t stream, int32_t index);
-/// The length of the text in `buffer`.
+/// The length of the text in `buffer` in characters.
 QUORBEL_API int32_t CLen(const char* buffer);
 /// Rewrites `buffer` to exactly `width` characters (0 to 255; more is taken as 255): the text
-/// cut, or filled with trailing spaces. The new length.
+/// cut, or filled with trailing spaces. Where `width` characters take more than 255 bytes, the
+/// buffer holds as many as fit in 255. The number of characters it holds.
 QUORBEL_API int32_t PadSpaces(char* buffer, int32_t width);
 /// The character code (0 to 255) at `position` of `buffer`; 0 outside the text.
 QUORBEL_API int32_t GetSymbolChar(int32_t position, const char* buffer);

@@ -68,6 +68,17 @@ class PinNumber {
     }
   }
 
+  /// Whether the number lies in the arena rather than here.
+  bool InArena() const { return size_ == kInArena; }
+  /// Whether a number kept here has no byte with its top bit set. The bytes after it are NUL,
+  /// so all of them are read in two words, whatever the number's size.
+  bool InlineIsAscii() const {
+    uint64_t head, tail;
+    std::memcpy(&head, text_, 8);
+    std::memcpy(&tail, text_ + kInlineSize - 8, 8);
+    return ((head | tail) & 0x8080808080808080u) == 0;
+  }
+
   /// The number; a short one is a view into this object.
   std::string_view View(const TextArena& arena) const {
     if (size_ != kInArena) return {text_, size_};

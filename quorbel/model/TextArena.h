@@ -43,6 +43,8 @@ class TextArena {
   bool Fits(size_t bytes) const { return bytes <= buffer_.capacity() - used_; }
   /// The bytes stored so far.
   size_t size() const { return used_; }
+  /// Every text stored so far, one after the other.
+  std::string_view Contents() const { return {buffer_.data(), used_}; }
   /// The whole pages of the room reserved but not yet written, up to `bytes` from the start.
   PageRange PagesAhead(size_t bytes) const;
   /// Gives the pages of the room not written yet back to the system, such as pages faulted in

@@ -116,6 +116,7 @@ void Session::Reset() {
   output_.Abandon();
   output_name_.clear();
   design_ = Design();
+  texts_ascii_ = false;
   net_order_.clear();
   nets_sorted_ = false;
   parts_by_reference_.clear();
@@ -254,6 +255,8 @@ int32_t Session::OpenSession(const char* command_line, const char* output_name) 
   }
   std::vector<std::string> warnings;
   design_ = builder.Finish(warnings);
+  const std::string_view texts = design_.texts.Contents();
+  texts_ascii_ = IsAscii(texts.data(), texts.size());
   for (const std::string& warning : warnings) log_.Line(warning);
 
   net_order_.resize(design_.nets.size());
@@ -430,13 +433,12 @@ int32_t Session::LoadFieldString(const char* buffer) {
   if (!open_) return -1;
   const std::string_view reference = BufferText(buffer);
   const std::vector<Part>& parts = design_.parts;
-  // The buffer holds at most 255 characters of a reference, so the current part is matched by
-  // as much of its reference as a buffer can hold: another part whose reference is just that
-  // cut must not take its place.
-  if (part_ != kNone &&
-      design_.Text(parts[static_cast<size_t>(part_)].reference).substr(0, kSymbolBufferText) ==
-          reference) {
-    return 0;
+  // The buffer holds at most 255 bytes of a reference, so the current part is matched by as
+  // much of its reference as CopySymbol puts in a buffer: another part whose reference is just
+  // that cut must not take its place.
+  if (part_ != kNone) {
+    const std::string_view own = design_.Text(parts[static_cast<size_t>(part_)].reference);
+    if (own.substr(0, BufferCut(own)) == reference) return 0;
   }
   if (parts_by_reference_.empty() && !parts.empty()) {
     parts_by_reference_.reserve(parts.size());
@@ -497,7 +499,7 @@ int32_t Session::GetStandardSymbol(int32_t index) const {
 }
 
 int32_t Session::CLen(const char* buffer) {
-  return static_cast<int32_t>(strnlen(buffer, kSymbolBufferText));
+  return static_cast<int32_t>(TextLength(buffer, strnlen(buffer, kSymbolBufferText)));
 }
 
 int32_t Session::SetCharSet(const char* text) {

@@ -76,6 +76,9 @@ class Session {
   std::string_view Symbol(int32_t index);
 
  private:
+  /// Whether standard symbol `index` of the current objects is known to be ASCII without
+  /// reading it: its characters are then its bytes.
+  bool SymbolIsAscii(int32_t index) const;
   /// The symbols the rows do not read for every pin.
   std::string_view OtherSymbol(int32_t index);
   /// InitNetDLL but for the flush of the log.
@@ -99,6 +102,11 @@ class Session {
   std::optional<std::string> project_file_;
 
   Design design_;
+  /// Whether every text in the design's arena is ASCII, as nearly every design's is. The
+  /// symbols not drawn from it are ASCII by making (the net kind, node numbers, pin types), but
+  /// for short pin numbers, which their pins keep; so in such a design SymbolLength reads no
+  /// text.
+  bool texts_ascii_ = false;
   std::vector<Id> net_order_;  ///< net index to net, as MakeNetCurrent walks them
   /// Whether SortNets reordered net_order_. In file order the nets' nodes follow one another,
   /// and the look-ahead of the net walk's pins already reaches into the next nets.
@@ -133,7 +141,8 @@ class Session {
   int number_width_ = 1;
   std::array<std::optional<std::string>, 8> pin_map_{};
   char number_text_[32] = {};  ///< symbol 10 at the current width
-  /// The symbol buffer PadSpaces fitted last and the length it left there: a row pads each
+  /// The symbol buffer PadSpaces fitted last and the length in bytes it left there (more than
+  /// its width where the text has characters of several bytes): a row pads each
   /// column and writes it next, and measuring it again there was most of the fifth of the walk
   /// that went to measuring texts. Null once a write found another text there.
   const char* fitted_ = nullptr;
@@ -171,7 +180,7 @@ inline std::string_view Session::Symbol(int32_t index) {
 
 inline int32_t Session::CopySymbol(int32_t index, char* buffer) {
   const std::string_view text = Symbol(index);
-  const size_t length = std::min(text.size(), kSymbolBufferText);
+  const size_t length = BufferCut(text);
   if (length <= kShortText) {
     CopyShortText(buffer, text.data(), length);
   } else {
@@ -181,8 +190,16 @@ inline int32_t Session::CopySymbol(int32_t index, char* buffer) {
   return static_cast<int32_t>(length);
 }
 
+inline bool Session::SymbolIsAscii(int32_t index) const {
+  if (index != QUORBEL_SYMBOL_PIN_NUMBER || pin_ == kNone) return texts_ascii_;
+  const PinNumber& number = design_.pins[static_cast<size_t>(pin_)].number;
+  return number.InArena() ? texts_ascii_ : number.InlineIsAscii();
+}
+
 inline int32_t Session::SymbolLength(int32_t index) {
-  return static_cast<int32_t>(std::min<size_t>(Symbol(index).size(), INT32_MAX));
+  const std::string_view text = Symbol(index);
+  const size_t length = SymbolIsAscii(index) ? text.size() : TextLength(text.data(), text.size());
+  return static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
 }
 
 inline bool Session::Write(int32_t stream, std::string_view text) {
@@ -228,14 +245,23 @@ inline int32_t Session::WriteCrLf(int32_t stream) {
 
 inline int32_t Session::PadSpaces(char* buffer, int32_t width) {
   const size_t wanted = static_cast<size_t>(std::clamp<int32_t>(width, 0, kSymbolBufferText));
-  // Only the first `wanted` characters matter: a longer text is cut at `wanted` anyway.
+  // Where the first `wanted` bytes are ASCII, the text is cut after them, or filled from its
+  // end, whatever it holds beyond them: only a text that is not leaves the plain way. The
+  // buffer holds `wanted` bytes that PadSpaces may write, so the test reads them all, and a
+  // column takes the same branches on every row.
   const size_t length = strnlen(buffer, wanted);
-  FillSpaces(buffer + length, wanted - length);
-  buffer[wanted] = '\0';
-  // The text is exactly `wanted` long now, and a row writes it next.
-  fitted_ = wanted <= kShortText ? buffer : nullptr;
-  fitted_length_ = wanted;
-  return static_cast<int32_t>(wanted);
+  size_t bytes = wanted;
+  size_t characters = wanted;
+  if (IsAsciiPrefix(buffer, length, wanted)) {
+    FillSpaces(buffer + length, wanted - length);
+  } else {
+    characters = FitText(buffer, wanted, bytes);
+  }
+  buffer[bytes] = '\0';
+  // The text is exactly `bytes` long now, and a row writes it next.
+  fitted_ = bytes <= kShortText ? buffer : nullptr;
+  fitted_length_ = bytes;
+  return static_cast<int32_t>(characters);
 }
 
 inline int32_t Session::GetSymbolChar(int32_t position, const char* buffer) {

@@ -225,6 +225,169 @@ TEST(BufferTextTest, NeverReadsOrWritesPast255Characters) {
   }
 }
 
+// A text that is valid UTF-8 is fitted and measured in characters, and cut only between
+// them; any other text is fitted and measured in bytes, exactly as an 8-bit text always was,
+// whatever part of it is valid.
+TEST(BufferTextTest, FittingCountsTheCharactersOfAUtf8Text) {
+  Session session(-1);
+  const std::string cyrillic = "\xd0\xba";               // к, 2 bytes
+  const std::string han = "\xe5\x8f\x91";                // 发, 3 bytes
+  auto repeat = [](const std::string& text, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += text;
+    return out;
+  };
+  auto buffer = [](const std::string& text) {
+    std::vector<char> b(std::max<size_t>(text.size() + 1, 1100), '\0');
+    std::memcpy(b.data(), text.data(), text.size());
+    return b;
+  };
+
+  struct PadCase {
+    const char* why;
+    std::string text;
+    int32_t width;
+    std::string expected;
+    int32_t characters;  // PadSpaces's result
+  };
+  const PadCase pads[] = {
+      {"Cyrillic, filled", "\xd0\xba\xd1\x80\xd0\xb0\xd1\x81\xd0\xbd\xd1\x8b\xd0\xb9", 9,
+       "\xd0\xba\xd1\x80\xd0\xb0\xd1\x81\xd0\xbd\xd1\x8b\xd0\xb9  ", 9},
+      {"Cyrillic, cut", "\xd0\xba\xd1\x80\xd0\xb0\xd1\x81\xd0\xbd\xd1\x8b\xd0\xb9", 3,
+       "\xd0\xba\xd1\x80\xd0\xb0", 3},
+      {"CJK, cut", "\xe5\x8f\x91\xe5\x85\x89\xe4\xba\x8c\xe6\x9e\x81\xe7\xae\xa1", 3,
+       "\xe5\x8f\x91\xe5\x85\x89\xe4\xba\x8c", 3},
+      {"CJK, filled", "\xe5\x8f\x91\xe5\x85\x89", 4, "\xe5\x8f\x91\xe5\x85\x89  ", 4},
+      {"accented, cut", "R\xc3\xa9sistance", 9, "R\xc3\xa9sistanc", 9},
+      {"mixed: CJK, a space, Cyrillic and digits",
+       "\xe5\x8f\x91\xe5\x85\x89 \xd0\xba" "1\xd0\x9e\xd0\xbc", 9,
+       "\xe5\x8f\x91\xe5\x85\x89 \xd0\xba" "1\xd0\x9e\xd0\xbc  ", 9},
+      {"a cut that would fall inside a character", "a\xc3\xa9z", 2, "a\xc3\xa9", 2},
+      {"four-byte character", "\xf0\x9f\x98\x80x", 1, "\xf0\x9f\x98\x80", 1},
+      {"width 0", cyrillic, 0, "", 0},
+      {"ASCII up to the cut, UTF-8 after it", "abcdefghi" + cyrillic, 9, "abcdefghi", 9},
+      {"ASCII up to the cut, a stray byte after it", "abcdefghi\xff", 9, "abcdefghi", 9},
+      {"lone continuation byte: bytes", "\x80" "abc", 2, "\x80" "a", 2},
+      {"sequence cut short: bytes", "ab\xd0", 5, "ab\xd0  ", 5},
+      {"overlong form: bytes", "\xc0\xaf" "xyz", 1, "\xc0", 1},
+      {"surrogate: bytes", "\xed\xa0\x80z", 1, "\xed", 1},
+      {"above U+10FFFF: bytes", "\xf4\x90\x80\x80", 2, "\xf4\x90", 2},
+      {"a stray byte after the cut makes the whole text bytes", cyrillic + cyrillic + "\xff", 1,
+       "\xd0", 1},
+      {"an 8-bit text filled in bytes", "abc\xc3\xa9\xff", 9, "abc\xc3\xa9\xff   ", 9},
+      {"254 bytes of Cyrillic and one space fill the buffer", repeat(cyrillic, 127), 255,
+       repeat(cyrillic, 127) + " ", 128},
+      {"200 characters take more than 255 bytes: as many as fit", repeat(cyrillic, 100), 200,
+       repeat(cyrillic, 100) + std::string(55, ' '), 155},
+      {"a buffer of CJK holds 85 characters and no room for spaces", repeat(han, 100), 100,
+       repeat(han, 85), 85},
+      {"CJK cut at 30 characters, 90 bytes", repeat(han, 85), 30, repeat(han, 30), 30},
+  };
+  for (const PadCase& c : pads) {
+    SCOPED_TRACE(std::string("PadSpaces: ") + c.why);
+    std::vector<char> b = buffer(c.text);
+    EXPECT_EQ(c.characters, session.PadSpaces(b.data(), c.width));
+    EXPECT_EQ(c.expected, std::string(b.data()));
+    EXPECT_LE(std::strlen(b.data()), kSymbolBufferText);
+  }
+
+  struct LengthCase {
+    const char* why;
+    std::string text;
+    int32_t length;
+  };
+  const LengthCase lengths[] = {
+      {"Cyrillic", "1\xd0\xba\xd0\x9e\xd0\xbc", 4},
+      {"CJK", "\xe5\x8f\x91\xe5\x85\x89", 2},
+      {"accented, ASCII runs around it", "abcdefgh\xc3\xa9" "abcdefgh", 17},
+      {"lone continuation byte", "a\x80", 2},
+      {"sequence cut short", "\xe5\x8f", 2},
+      {"a stray byte after UTF-8", cyrillic + "\xff", 3},
+      {"a buffer of 127 Cyrillic characters and an ASCII one", repeat(cyrillic, 127) + "a", 128},
+      {"the buffer's 255 bytes only, whatever follows", repeat(han, 90), 85},
+  };
+  for (const LengthCase& c : lengths) {
+    SCOPED_TRACE(std::string("CLen: ") + c.why);
+    const std::vector<char> b = buffer(c.text);
+    EXPECT_EQ(c.length, Session::CLen(b.data()));
+  }
+}
+
+// A text longer than a buffer is cut between characters where it is valid UTF-8, so that the
+// part's reference still finds the part, and its whole length is counted in characters.
+TEST_F(SessionTest, LongUtf8TextsAreCutBetweenCharacters) {
+  const std::string cyrillic = "\xd0\xba";
+  std::string value;          // 200 characters, 400 bytes: byte 255 continues a character
+  for (int i = 0; i < 200; ++i) value += cyrillic;
+  const std::string shifted = "a" + value.substr(0, 256);  // byte 255 begins one
+  const std::string stray = value + "\xff";                 // not UTF-8: cut at 255 bytes
+  WriteFile(Path("long.net"),
+            "(export (version \"E\") (components"
+            " (comp (ref \"" + value + "\") (value \"" + value + "\"))"
+            " (comp (ref \"" + shifted + "\") (value \"" + shifted + "\"))"
+            " (comp (ref \"" + stray + "\") (value \"" + stray + "\"))))");
+  ASSERT_EQ(0, Open(Path("long.net"), Path("out.txt")));
+  struct Case {
+    const char* why;
+    int32_t bytes;   // CopySymbol's result
+    int32_t length;  // SymbolLength
+    int32_t clen;    // CLen of the copy
+  };
+  const Case cases[] = {
+      {"valid, cut back to a character", 254, 200, 127},
+      {"valid, cut at 255 between characters", 255, 129, 128},
+      {"not UTF-8, cut at 255 bytes", 255, 401, 255},
+  };
+  ASSERT_EQ(1, s().SetFirst("ALL"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    char buffer[256];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(c.bytes, s().CopySymbol(QUORBEL_SYMBOL_VALUE, buffer));
+    EXPECT_EQ(static_cast<size_t>(c.bytes), strnlen(buffer, sizeof buffer));
+    EXPECT_EQ(c.length, s().SymbolLength(QUORBEL_SYMBOL_VALUE));
+    EXPECT_EQ(c.clen, Session::CLen(buffer));
+    ASSERT_EQ(c.bytes, s().CopySymbol(QUORBEL_SYMBOL_REFERENCE, buffer));
+    EXPECT_EQ(0, s().LoadFieldString(buffer));
+    EXPECT_EQ(c.length, s().SymbolLength(QUORBEL_SYMBOL_REFERENCE));
+    s().SetNext("ALL");
+  }
+}
+
+// Designs whose texts are all ASCII but for a pin number: a short one is kept in its pin, apart
+// from the texts, a long one among them; either is counted in characters, and so is every
+// other pin number and text of that design.
+TEST_F(SessionTest, PinNumbersOutsideASCIIAreCountedInAnAsciiDesign) {
+  const std::string be = "\xd0\x91";  // Б
+  struct Case {
+    const char* why;
+    std::string pin;
+    std::string lengths;  // SymbolLength of each pin number, then of the net name
+  };
+  const Case cases[] = {
+      {"a short pin number", be + "1", "2 3 3"},
+      {"a pin number too long to be kept in its pin",
+       be + be + be + be + be + be + be + be + "1", "9 3 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteFile(Path("pins.net"),
+              "(export (version \"E\") (components (comp (ref \"U1\") (value \"MCU\")))"
+              " (nets (net (code \"1\") (name \"SIG\")"
+              " (node (ref \"U1\") (pin \"" + c.pin + "\"))"
+              " (node (ref \"U1\") (pin \"A12\")))))");
+    ASSERT_EQ(0, Open(Path("pins.net"), Path("out.txt")));
+    ASSERT_EQ(0, s().MakeNetCurrent(0));
+    std::string lengths;
+    for (int32_t more = s().FirstNetPin(); more != 0; more = s().NextNetPin()) {
+      lengths += std::to_string(s().SymbolLength(QUORBEL_SYMBOL_PIN_NUMBER)) + " ";
+    }
+    lengths += std::to_string(s().SymbolLength(QUORBEL_SYMBOL_NET_NAME));
+    EXPECT_EQ(c.lengths, lengths);
+    EXPECT_EQ(0, s().NetDLLCleanup());
+  }
+}
+
 TEST_F(SessionTest, SymbolInCharSetTestsTheFirst255Characters) {
   ASSERT_EQ(0, Open(kWalkDesign, Path("out.txt")));
   ASSERT_EQ(0, s().SetCharSet("0123456789\xff"));
@@ -457,6 +620,46 @@ TEST_F(SessionTest, WriteStringWritesTheBufferAsItIsNow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     char buffer[256] = "abcde";
+    s().PadSpaces(buffer, c.width);
+    c.change(buffer);
+    EXPECT_EQ(0, s().WriteString(1, buffer));
+    expected += c.expected + "|";
+    s().WriteString(1, "|");
+  }
+  EXPECT_EQ(0, s().NetDLLCleanup());
+  EXPECT_EQ(expected, ReadFile(Path("out.txt")));
+}
+
+// A fitted UTF-8 text is longer in bytes than its width: the write right after PadSpaces still
+// puts out every byte it left, and no more where the caller cut the buffer since.
+TEST_F(SessionTest, WriteStringWritesAFittedUtf8BufferWhole) {
+  struct Case {
+    const char* why;
+    std::string text;
+    int32_t width;
+    std::function<void(char*)> change;
+    std::string expected;
+  };
+  const std::string han15 = [] {
+    std::string text;
+    for (int i = 0; i < 15; ++i) text += "\xe5\x85\x89";
+    return text;
+  }();
+  const Case cases[] = {
+      {"Cyrillic filled: 12 bytes for 9 characters", "\xd0\xba\xd1\x80\xd0\xb0", 9, [](char*) {},
+       "\xd0\xba\xd1\x80\xd0\xb0      "},
+      {"CJK cut: 45 bytes for 15 characters, longer than a short text", han15 + "\xe5\x8f\x91",
+       15, [](char*) {}, han15},
+      {"cut by the caller at the width in bytes", "\xd0\xba\xd1\x80\xd0\xb0", 9,
+       [](char* b) { b[9] = '\0'; }, "\xd0\xba\xd1\x80\xd0\xb0   "},
+      {"an accented text that fits", "R\xc3\xa9sistanc", 9, [](char*) {}, "R\xc3\xa9sistanc"},
+  };
+  ASSERT_EQ(0, Open(kWalkDesign, Path("out.txt")));
+  std::string expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    char buffer[256] = {};
+    std::memcpy(buffer, c.text.data(), c.text.size());
     s().PadSpaces(buffer, c.width);
     c.change(buffer);
     EXPECT_EQ(0, s().WriteString(1, buffer));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -125,6 +126,109 @@ inline bool WithinOnePage(const char* text, size_t size) {
   constexpr uintptr_t kPage = 4096;  // the smallest page of the machines this runs on
   return (reinterpret_cast<uintptr_t>(text) & (kPage - 1)) + size <= kPage;
 }
+
+// Texts are bytes as the netlist holds them. KiCad writes UTF-8, and a column is made of
+// characters, not bytes: where a text is valid UTF-8 its lengths and cuts count characters, so
+// that no cut splits one; a text that is not (an older design in an 8-bit code page) is counted
+// byte by byte, as it always was. Nearly every text of a design is ASCII, where the two counts
+// agree, so each operation asks that first, eight bytes at a time, and decodes only the rest.
+
+/// Whether none of the `size` bytes at `text` has its top bit set: an ASCII text, whose
+/// characters are its bytes. Reads those bytes and no others.
+inline bool IsAscii(const char* text, size_t size) {
+  constexpr uint64_t kTopBits = 0x8080808080808080u;
+  if (size >= 8) {
+    uint64_t bits = 0, word;
+    for (size_t at = 0; at + 8 < size; at += 8) {
+      std::memcpy(&word, text + at, 8);
+      bits |= word;
+    }
+    std::memcpy(&word, text + size - 8, 8);
+    return ((bits | word) & kTopBits) == 0;
+  }
+  if (size >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, text, 4);
+    std::memcpy(&tail, text + size - 4, 4);
+    return ((head | tail) & 0x80808080u) == 0;
+  }
+  unsigned bits = 0;
+  for (size_t i = 0; i < size; ++i) bits |= static_cast<unsigned char>(text[i]);
+  return (bits & 0x80) == 0;
+}
+
+/// Whether the first `size` bytes at `text` are ASCII, reading `room` bytes there (at least
+/// `size`): which words are read, and so every branch taken, follow `room` alone, so that a
+/// caller whose room is one column's width on every call takes the same way whatever its
+/// texts' sizes, where a branch on each text's size cost a row more than the test itself. The
+/// bytes from `size` on count for nothing and may hold anything.
+inline bool IsAsciiPrefix(const char* text, size_t size, size_t room) {
+  // A mask of the first n bytes of a word as memory holds them; n beyond the word means all.
+  const auto first64 = [](size_t n) -> uint64_t {
+    if constexpr (std::endian::native == std::endian::little) {
+      return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+    } else {
+      return n >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * n));
+    }
+  };
+  const auto first32 = [](size_t n) -> uint32_t {
+    if constexpr (std::endian::native == std::endian::little) {
+      return n >= 4 ? ~uint32_t{0} : (uint32_t{1} << (8 * n)) - 1;
+    } else {
+      return n >= 4 ? ~uint32_t{0} : ~(~uint32_t{0} >> (8 * n));
+    }
+  };
+  const auto from = [size](size_t at) { return size > at ? size - at : 0; };
+  if (room >= 8) {
+    uint64_t bits = 0, word;
+    for (size_t at = 0; at + 8 < room; at += 8) {
+      std::memcpy(&word, text + at, 8);
+      bits |= word & first64(from(at));
+    }
+    std::memcpy(&word, text + room - 8, 8);
+    bits |= word & first64(from(room - 8));
+    return (bits & 0x8080808080808080u) == 0;
+  }
+  if (room >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, text, 4);
+    std::memcpy(&tail, text + room - 4, 4);
+    return (((head & first32(from(0))) | (tail & first32(from(room - 4)))) & 0x80808080u) == 0;
+  }
+  unsigned bits = 0;
+  for (size_t i = 0; i < room; ++i) bits |= i < size ? static_cast<unsigned char>(text[i]) : 0u;
+  return (bits & 0x80) == 0;
+}
+
+/// What Utf8Characters gives for a text that is not valid UTF-8.
+inline constexpr size_t kNotUtf8 = SIZE_MAX;
+
+/// The number of characters (code points) of the `size` bytes at `text` when they are valid
+/// UTF-8, else kNotUtf8: a continuation byte without its lead, a sequence cut short, an
+/// overlong form, a surrogate or a code above U+10FFFF.
+size_t Utf8Characters(const char* text, size_t size);
+
+/// The length of a text as columns count it: its characters where it is valid UTF-8, else its
+/// bytes.
+inline size_t TextLength(const char* text, size_t size) {
+  if (IsAscii(text, size)) return size;
+  const size_t characters = Utf8Characters(text, size);
+  return characters != kNotUtf8 ? characters : size;
+}
+
+/// How many bytes of `text` a symbol buffer takes: the whole of a text that fits, else its
+/// first kSymbolBufferText bytes, or fewer where the cut would fall inside a character of a
+/// valid UTF-8 text.
+size_t BufferCutOfLongText(std::string_view text);
+inline size_t BufferCut(std::string_view text) {
+  return text.size() <= kSymbolBufferText ? text.size() : BufferCutOfLongText(text);
+}
+
+/// PadSpaces of a buffer whose first `wanted` bytes are not all ASCII: fits the text to
+/// `wanted` characters, or bytes where it is not valid UTF-8, cut between characters and
+/// filled with spaces up to kSymbolBufferText bytes at most. Sets `bytes` to the new text's
+/// size, without writing its NUL; the characters it holds.
+size_t FitText(char* buffer, size_t wanted, size_t& bytes);
 
 /// `value` with at least `width` digits (taken between 1 and 10), leading zeros after any minus
 /// sign; writes no NUL. The number of characters written into `out`, which holds 32.

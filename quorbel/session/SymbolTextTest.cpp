@@ -75,5 +75,87 @@ TEST(SymbolTextTest, TheCopyThatProvesALengthFindsEveryNul) {
   }
 }
 
+// The prefix test reads its whole room, but only the first `size` bytes count: for every room
+// and size, a high byte at each place in the text or none, with high bytes after it always.
+TEST(Utf8Test, AsciiPrefixCountsOnlyTheTextWhateverFollowsIt) {
+  for (size_t room = 0; room <= 40; ++room) {
+    for (size_t size = 0; size <= room; ++size) {
+      for (size_t high = 0; high <= size; ++high) {  // `size`: no high byte in the text
+        std::string bytes(room, 'a');
+        for (size_t k = size; k < room; ++k) bytes[k] = static_cast<char>(0x80 | k);
+        if (high < size) bytes[high] = '\xc3';
+        SCOPED_TRACE("room " + std::to_string(room) + ", size " + std::to_string(size) +
+                     ", high byte at " + std::to_string(high));
+        EXPECT_EQ(high == size, IsAsciiPrefix(bytes.data(), size, room));
+        EXPECT_EQ(high == size, IsAscii(bytes.data(), size));
+      }
+    }
+  }
+}
+
+// The decoder at the edges of each sequence length, and every way a text fails to be UTF-8,
+// also where the fault follows valid characters or an ASCII run of eight bytes.
+TEST(Utf8Test, CountsCharactersOfValidTextsOnly) {
+  struct Case {
+    const char* why;
+    std::string text;
+    size_t characters;  // kNotUtf8 where the text is not UTF-8
+  };
+  const Case cases[] = {
+      {"empty", "", 0},
+      {"U+007F and U+0080", "\x7f\xc2\x80", 2},
+      {"U+07FF and U+0800", "\xdf\xbf\xe0\xa0\x80", 2},
+      {"U+D7FF and U+E000 around the surrogates", "\xed\x9f\xbf\xee\x80\x80", 2},
+      {"U+FFFF and U+10000", "\xef\xbf\xbf\xf0\x90\x80\x80", 2},
+      {"U+10FFFF, the last", "\xf4\x8f\xbf\xbf", 1},
+      {"ASCII runs of eight around a character", "abcdefgh\xd0\xba" "abcdefghij", 19},
+      {"overlong pair", "\xc1\xbf", kNotUtf8},
+      {"overlong triple", "\xe0\x9f\xbf", kNotUtf8},
+      {"overlong quadruple", "\xf0\x8f\xbf\xbf", kNotUtf8},
+      {"surrogate", "\xed\xa0\x80", kNotUtf8},
+      {"above U+10FFFF", "\xf4\x90\x80\x80", kNotUtf8},
+      {"no such lead byte", "\xf5\x80\x80\x80", kNotUtf8},
+      {"0xFF", "abc\xff", kNotUtf8},
+      {"a continuation byte too many", "\xc3\xa9\xa9", kNotUtf8},
+      {"a sequence cut short before ASCII", "\xe5\x8f" "a", kNotUtf8},
+      {"a sequence cut short at the end, after an ASCII run", "abcdefgh\xe5\x8f", kNotUtf8},
+      {"a fault after an ASCII run of eight", "abcdefgh\x80", kNotUtf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.characters, Utf8Characters(c.text.data(), c.text.size()));
+    EXPECT_EQ(c.characters == kNotUtf8 ? c.text.size() : c.characters,
+              TextLength(c.text.data(), c.text.size()));
+  }
+}
+
+// A text longer than a buffer is cut at 255 bytes, or back to the start of the character that
+// byte 255 continues where the whole text is UTF-8.
+TEST(Utf8Test, CutsALongTextForABufferBetweenCharacters) {
+  auto repeat = [](const std::string& text, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    const char* why;
+    std::string text;
+    size_t cut;
+  };
+  const Case cases[] = {
+      {"fits whole", repeat("\xd0\xba", 127) + "a", 255},
+      {"ASCII", std::string(300, 'a'), 255},
+      {"byte 255 begins a character", "a" + repeat("\xd0\xba", 200), 255},
+      {"byte 255 continues a two-byte character", repeat("\xd0\xba", 200), 254},
+      {"byte 255 continues a four-byte character that begins at byte 253",
+       "a" + repeat("\xf0\x9f\x98\x80", 80), 253},
+      {"not UTF-8 beyond the cut: bytes", repeat("\xd0\xba", 200) + "\xff", 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.cut, BufferCut(c.text));
+  }
+}
+
 }  // namespace
 }  // namespace quorbel

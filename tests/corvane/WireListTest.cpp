@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RunProgram.h"
@@ -117,9 +118,19 @@ INSTANTIATE_TEST_SUITE_P(
                     GoldenCase{"bare.net", {true, true}, "bare", false},
                     // Parts that share a reference, one without any, and empty pin numbers:
                     // every part keeps its row, and the nodes go to the first of a reference.
-                    GoldenCase{"unannotated.net", {false, false}, "unannotated", true}),
+                    GoldenCase{"unannotated.net", {false, false}, "unannotated", true},
+                    // Cyrillic, CJK, Greek and accented texts in every column and the title
+                    // block: each column holds its width in characters, cut between them.
+                    GoldenCase{"utf8.net", {false, false}, "utf8", true},
+                    GoldenCase{"utf8.net", {true, true}, "utf8-sorted-omit", true},
+                    // The same design as KiCad's XML netlist, some characters as references.
+                    GoldenCase{"utf8.xml", {false, false}, "utf8", true},
+                    // References that the column cuts to one text: each later one named
+                    // beside the first of its cut, once, a second part of one reference not.
+                    GoldenCase{"same-cut.net", {false, false}, "same-cut", true}),
     [](const testing::TestParamInfo<GoldenCase>& info) {
       std::string name = info.param.expected;
+      if (std::string_view(info.param.design).ends_with(".xml")) name += "_xml";
       std::replace(name.begin(), name.end(), '-', '_');
       return name;
     });
@@ -151,8 +162,24 @@ std::string OnePartDesign(const FitCase& c) {
          ") (pinfunction " + Quoted(c.pin_name) + ") (pintype \"input\")))))\n";
 }
 
+// How many columns `text` takes: its characters where it is UTF-8, else its bytes.
+size_t Columns(const std::string& text) {
+  size_t characters = 0;
+  for (size_t at = 0; at < text.size(); ++characters) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    const size_t size =
+        lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (size == 0 || at + size > text.size()) return text.size();
+    for (size_t k = 1; k < size; ++k) {
+      if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return text.size();
+    }
+    at += size;
+  }
+  return characters;
+}
+
 std::string Pad(const std::string& text, size_t width) {
-  return text + std::string(width - std::min(width, text.size()), ' ');
+  return text + std::string(width - std::min(width, Columns(text)), ' ');
 }
 
 std::string NameWarning(const std::string& whole, const std::string& cut) {
@@ -169,6 +196,10 @@ TEST(FitTest, CutsEachColumnAtItsWidthAndWarnsOnlyWhenItCuts) {
   // Longer than a symbol buffer: where the text is written whole it must not stop at 255.
   const std::string long_value = std::string(299, 'w') + "Z";
   const std::string long_footprint = std::string(299, 'f') + "Z";
+  std::string cyrillic29, han15;  // 29 characters in 58 bytes, 15 in 45
+  for (int i = 0; i < 29; ++i) cyrillic29 += "\xd0\xb6";
+  for (int i = 0; i < 15; ++i) han15 += "\xe5\x85\x89";
+  const std::string latin1_30 = "R\xe9sistance de pr\xe9" "cision 0,25 W";
   const std::vector<FitCase> cases = {
       {"every text exactly at its width", v29, "REF456789", "FP", "1234567", "NAME56789012345",
        false, v29, "REF456789", "FP", "1234567", "NAME56789012345", ""},
@@ -201,6 +232,23 @@ TEST(FitTest, CutsEachColumnAtItsWidthAndWarnsOnlyWhenItCuts) {
       {"grid-array pin number written and warned about without the option", "V", "U1", "FP",
        "AB12345678", "N", false,  //
        "V", "U1", "FP", "AB12345", "N", NameWarning("AB12345678", "AB12345")},
+      // Columns count characters where a text is UTF-8, so a text of two-byte characters
+      // that fits its width in characters is neither cut nor warned about.
+      {"UTF-8 texts exactly at their widths in characters", cyrillic29, "R\xc3\xa9sistanc",
+       "", "\xe2\x91\xa0\xe2\x91\xa1", han15, false,  //
+       cyrillic29, "R\xc3\xa9sistanc", cyrillic29, "\xe2\x91\xa0\xe2\x91\xa1", han15, ""},
+      {"UTF-8 texts one character over, cut between characters", cyrillic29 + "\xd1\x8f",
+       "R\xc3\xa9sistance", "FP", "1234567\xc3\xa9", han15 + "\xe5\x8f\x91", false,  //
+       cyrillic29, "R\xc3\xa9sistanc", "FP", "1234567", han15,
+       NameWarning(cyrillic29 + "\xd1\x8f", cyrillic29) +
+           ReferenceWarning("R\xc3\xa9sistance", "R\xc3\xa9sistanc") +
+           NameWarning("1234567\xc3\xa9", "1234567") +
+           NameWarning(han15 + "\xe5\x8f\x91", han15)},
+      // An older design in an 8-bit code page is counted and cut byte by byte, as always.
+      {"8-bit texts counted in bytes", latin1_30, "R\xe9sistance", "", "1", "Entr\xe9" "e", false,
+       latin1_30.substr(0, 29), "R\xe9sistanc", latin1_30.substr(0, 29), "1", "Entr\xe9" "e",
+       NameWarning(latin1_30, latin1_30.substr(0, 29)) +
+           ReferenceWarning("R\xe9sistance", "R\xe9sistanc")},
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c.why);

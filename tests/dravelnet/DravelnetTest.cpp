@@ -79,6 +79,9 @@ TEST(Dravelnet, GoldenDesigns) {
       {"unannotated", true,
        "every part of a shared reference keeps its block, the later ones without pins; an "
        "empty reference and an empty pin number, which sorts first with the value 0"},
+      {"utf8", true,
+       "Cyrillic, CJK, Greek and accented texts: the title fitted to 46 characters, cut "
+       "between them; names outside ASCII are illegal, their warnings quote them whole"},
   };
   for (const GoldenCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.why);
