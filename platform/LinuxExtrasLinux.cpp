@@ -1,0 +1,77 @@
+#include "LinuxExtras.h"
+
+#include <errno.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <vector>
+
+// The thread sanitizer does not see mremap: the pages that it gives back keep the accesses of
+// their last owner in the sanitizer's books, and when the kernel hands them to a buffer of
+// another thread, that thread's first writes are taken for a race. Under the sanitizer a mapping
+// is resized the plain way, by a fresh mapping, a copy and munmap, which it sees.
+#if defined(__SANITIZE_THREAD__)
+#define PLATFORM_SEES_NO_MREMAP 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PLATFORM_SEES_NO_MREMAP 1
+#endif
+#endif
+
+namespace platform::linux_extras {
+
+bool AffinityCount(unsigned& count) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return false;
+  count = static_cast<unsigned>(CPU_COUNT(&set));
+  return true;
+}
+
+bool AdviseHugePages(void* pages, size_t bytes) {
+  return ::madvise(pages, bytes, MADV_HUGEPAGE) == 0;
+}
+
+bool PopulateWrite(void* pages, size_t bytes) {
+  return ::madvise(pages, bytes, MADV_POPULATE_WRITE) == 0;
+}
+
+bool DiscardPages(void* pages, size_t bytes) {
+  return ::madvise(pages, bytes, MADV_DONTNEED) == 0;
+}
+
+Remapped Resize(void*& pages, size_t old_bytes, size_t new_bytes) {
+#if defined(PLATFORM_SEES_NO_MREMAP)
+  (void)pages;
+  (void)old_bytes;
+  (void)new_bytes;
+  return Remapped::kNotHere;
+#else
+  void* moved =
+      ::mremap(pages, old_bytes, new_bytes, new_bytes > old_bytes ? MREMAP_MAYMOVE : 0);
+  if (moved == MAP_FAILED) return Remapped::kFailed;
+  pages = moved;
+  return Remapped::kDone;
+#endif
+}
+
+bool ExecutablePath(std::string& path) {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) return false;
+    if (static_cast<size_t>(length) < buffer.size()) {
+      path.assign(buffer.data(), static_cast<size_t>(length));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool InvocationName(std::string& name) {
+  name = program_invocation_short_name;
+  return true;
+}
+
+}  // namespace platform::linux_extras
