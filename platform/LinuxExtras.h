@@ -38,8 +38,4 @@ Remapped Resize(void*& pages, size_t old_bytes, size_t new_bytes);
 /// not known that way.
 bool ExecutablePath(std::string& path);
 
-/// The name the program was started by, without its folder (program_invocation_short_name);
-/// false where it is not known that way.
-bool InvocationName(std::string& name);
-
 }  // namespace platform::linux_extras

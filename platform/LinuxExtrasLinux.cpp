@@ -69,9 +69,4 @@ bool ExecutablePath(std::string& path) {
   }
 }
 
-bool InvocationName(std::string& name) {
-  name = program_invocation_short_name;
-  return true;
-}
-
 }  // namespace platform::linux_extras

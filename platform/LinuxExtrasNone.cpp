@@ -10,6 +10,5 @@ bool PopulateWrite(void*, size_t) { return false; }
 bool DiscardPages(void*, size_t) { return false; }
 Remapped Resize(void*&, size_t, size_t) { return Remapped::kNotHere; }
 bool ExecutablePath(std::string&) { return false; }
-bool InvocationName(std::string&) { return false; }
 
 }  // namespace platform::linux_extras

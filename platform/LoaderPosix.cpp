@@ -1,6 +1,7 @@
 #include "Loader.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -58,11 +59,16 @@ std::string ProgramPathSource() {
 }
 
 std::string ProgramName() {
-  std::string name;
-  if (linux_extras::InvocationName(name)) return name;
-  name = StartedAs();
+#if PLATFORM_HAVE_GETPROGNAME
+  return ::getprogname();
+#elif PLATFORM_HAVE_PROGRAM_INVOCATION_SHORT_NAME
+  return program_invocation_short_name;
+#else
+  // Right for the program's own code; a shared library gets its own name here.
+  std::string name = StartedAs();
   const size_t slash = name.rfind('/');
   return slash == std::string::npos ? name : name.substr(slash + 1);
+#endif
 }
 
 std::string SharedLibraryFileName(std::string_view stem) {

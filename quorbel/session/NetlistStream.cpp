@@ -13,8 +13,10 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "Cores.h"
+#include "FileIdentity.h"
 
 namespace quorbel {
 
@@ -136,11 +138,13 @@ bool NetlistStream::Create(const std::string& output, std::string& error) {
     direct_ = !S_ISREG(info.st_mode);
     // The rename asks only for the folder's permission, so it would replace a file that this
     // user may not write; that file is refused as writing it in place would be.
-    if (!direct_ && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 &&
-        errno != ENOENT) {
-      refused_ = true;
-      error = strerror(errno);
-      return false;
+    if (!direct_) {
+      std::string why = platform::WhyNotWritable(target_);
+      if (!why.empty()) {
+        refused_ = true;
+        error = std::move(why);
+        return false;
+      }
     }
     mode_ = info.st_mode & 07777;
   } else if (errno == ENOENT) {
