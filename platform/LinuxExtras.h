@@ -38,4 +38,18 @@ Remapped Resize(void*& pages, size_t old_bytes, size_t new_bytes);
 /// not known that way.
 bool ExecutablePath(std::string& path);
 
+/// Opens a new file without a name in `folder` to write (O_TMPFILE), one that
+/// NameNamelessTemporary can name later: its descriptor, or -1 with `failure` the errno of a
+/// failure that a named file would meet too, or 0 where the system or the file system cannot
+/// make such a file.
+int OpenNamelessTemporary(const std::string& folder, int& failure);
+
+/// Gives the file of OpenNamelessTemporary the name `path` (linkat through /proc/self/fd): 0,
+/// or the errno (EEXIST: the name is taken).
+int NameNamelessTemporary(int fd, const std::string& path);
+
+/// The process's umask, read without changing it (/proc/self/status); false where it cannot be
+/// read that way.
+bool CurrentUmask(unsigned& mask);
+
 }  // namespace platform::linux_extras

@@ -1,10 +1,13 @@
 #include "LinuxExtras.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 // The thread sanitizer does not see mremap: the pages that it gives back keep the accesses of
@@ -67,6 +70,43 @@ bool ExecutablePath(std::string& path) {
     }
     buffer.resize(buffer.size() * 2);
   }
+}
+
+int OpenNamelessTemporary(const std::string& folder, int& failure) {
+  failure = 0;
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // Not failures: a file system or a kernel that cannot make a file without a name.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) failure = errno;
+    return -1;
+  }
+  // The file is named later through /proc; without it, a named file from the start.
+  if (::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int NameNamelessTemporary(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                           : errno;
+}
+
+bool CurrentUmask(unsigned& mask) {
+  FILE* status = std::fopen("/proc/self/status", "re");
+  if (status == nullptr) return false;
+  char line[256];
+  bool found = false;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+      found = true;
+      break;
+    }
+  }
+  std::fclose(status);
+  return found;
 }
 
 }  // namespace platform::linux_extras

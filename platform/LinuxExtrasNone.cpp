@@ -2,6 +2,8 @@
 // its plain POSIX way.
 #include "LinuxExtras.h"
 
+#include <cerrno>
+
 namespace platform::linux_extras {
 
 bool AffinityCount(unsigned&) { return false; }
@@ -10,5 +12,11 @@ bool PopulateWrite(void*, size_t) { return false; }
 bool DiscardPages(void*, size_t) { return false; }
 Remapped Resize(void*&, size_t, size_t) { return Remapped::kNotHere; }
 bool ExecutablePath(std::string&) { return false; }
+int OpenNamelessTemporary(const std::string&, int& failure) {
+  failure = 0;
+  return -1;
+}
+int NameNamelessTemporary(int, const std::string&) { return ENOSYS; }
+bool CurrentUmask(unsigned&) { return false; }
 
 }  // namespace platform::linux_extras
