@@ -13,6 +13,10 @@ namespace platform {
 /// descriptor, or -1 (LastFailure() tells why).
 int OpenToRead(const std::string& path);
 
+/// The same, but without waiting for a writer where `path` is a FIFO (O_NONBLOCK), for a file
+/// that must be a regular one and is refused otherwise.
+int OpenToReadWithoutWaiting(const std::string& path);
+
 /// A descriptor of its own on standard input, closed as any file's is; -1 where there is none.
 int DuplicateStandardInput();
 
@@ -32,6 +36,9 @@ int64_t ReadAt(int fd, int64_t offset, char* into, size_t count);
 /// from before; its size in `size` then. A pipe, a socket, a terminal, or standard input left
 /// part-read by whoever ran the program, is not.
 bool IsRegularFileAtStart(int fd, int64_t& size);
+
+/// Whether the latest failure of a call on this thread was that a file or folder is not there.
+bool LastFailureIsNotFound();
 
 /// The system's words for the latest failure of a call on this thread ("No such file or
 /// directory").

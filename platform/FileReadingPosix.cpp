@@ -10,6 +10,10 @@ namespace platform {
 
 int OpenToRead(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 
+int OpenToReadWithoutWaiting(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
 int DuplicateStandardInput() { return ::fcntl(0, F_DUPFD_CLOEXEC, 0); }
 
 void CloseFile(int fd) noexcept { ::close(fd); }
@@ -38,6 +42,8 @@ bool IsRegularFileAtStart(int fd, int64_t& size) {
   size = static_cast<int64_t>(info.st_size);
   return true;
 }
+
+bool LastFailureIsNotFound() { return errno == ENOENT; }
 
 std::string LastFailure() { return ::strerror(errno); }
 
