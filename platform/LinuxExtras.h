@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // What only Linux gives, for the POSIX halves of the other units and for them alone. Each is
@@ -47,6 +48,10 @@ int OpenNamelessTemporary(const std::string& folder, int& failure);
 /// Gives the file of OpenNamelessTemporary the name `path` (linkat through /proc/self/fd): 0,
 /// or the errno (EEXIST: the name is taken).
 int NameNamelessTemporary(int fd, const std::string& path);
+
+/// Starts the writeback of `size` bytes of `fd` at `offset` (sync_file_range); false where it
+/// was not started.
+bool StartWriteback(int fd, int64_t offset, size_t size);
 
 /// The process's umask, read without changing it (/proc/self/status); false where it cannot be
 /// read that way.

@@ -94,6 +94,11 @@ int NameNamelessTemporary(int fd, const std::string& path) {
                                                                                            : errno;
 }
 
+bool StartWriteback(int fd, int64_t offset, size_t size) {
+  return ::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(size),
+                           SYNC_FILE_RANGE_WRITE) == 0;
+}
+
 bool CurrentUmask(unsigned& mask) {
   FILE* status = std::fopen("/proc/self/status", "re");
   if (status == nullptr) return false;

@@ -17,6 +17,7 @@ int OpenNamelessTemporary(const std::string&, int& failure) {
   return -1;
 }
 int NameNamelessTemporary(int, const std::string&) { return ENOSYS; }
+bool StartWriteback(int, int64_t, size_t) { return false; }
 bool CurrentUmask(unsigned&) { return false; }
 
 }  // namespace platform::linux_extras

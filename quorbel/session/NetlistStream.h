@@ -108,7 +108,8 @@ class NetlistStream {
   const std::string& temp_path() const { return output_.temp_path(); }
 
   /// Tests only: whether Create may make the temporary file nameless. Turned off, every
-  /// stream takes the way of file systems that lack O_TMPFILE, so that tests run both ways.
+  /// stream takes the way of systems that cannot make a file without a name, so that tests
+  /// run both ways.
   static void AllowNamelessForTesting(bool allowed);
   /// Tests only: who writes the blocks of the streams created from now on.
   static void UseWriterForTesting(Writer writer);
