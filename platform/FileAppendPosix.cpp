@@ -6,8 +6,12 @@
 
 namespace platform {
 
+int OpenToAppend(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+}
+
 bool AppendToFile(const std::string& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = OpenToAppend(path);
   if (fd < 0) return false;
   while (!text.empty()) {
     const ssize_t done = ::write(fd, text.data(), text.size());

@@ -11,6 +11,10 @@ namespace platform {
 /// no progress and gives no reason is EIO, never a loop.
 int WriteAll(int fd, const char* data, size_t size) noexcept;
 
+/// The same, but with the system's handling of the file-size limit as it is: for writes that
+/// are many and small, such as a log's lines, where two more system calls each would count.
+int WriteAllAsItIs(int fd, const char* data, size_t size) noexcept;
+
 /// Asks the system to start putting the `size` bytes written at `offset` on the disk now,
 /// beside the work that goes on, rather than all of them in the sync at the end. A hint: where
 /// the system or the file cannot take it (a pipe, a device) nothing is done.

@@ -34,6 +34,10 @@ class FileSizeSignalIgnored {
 
 int WriteAll(int fd, const char* data, size_t size) noexcept {
   const FileSizeSignalIgnored file_size_signal;
+  return WriteAllAsItIs(fd, data, size);
+}
+
+int WriteAllAsItIs(int fd, const char* data, size_t size) noexcept {
   while (size > 0) {
     const ssize_t done = ::write(fd, data, size);
     if (done < 0) {

@@ -8,6 +8,10 @@ namespace platform {
 
 // Windows has no file-size signal: a write the disk or a quota refuses fails with its errno.
 int WriteAll(int fd, const char* data, size_t size) noexcept {
+  return WriteAllAsItIs(fd, data, size);
+}
+
+int WriteAllAsItIs(int fd, const char* data, size_t size) noexcept {
   while (size > 0) {
     const unsigned chunk = size > 0x40000000 ? 0x40000000u : static_cast<unsigned>(size);
     const int done = ::_write(fd, data, chunk);
