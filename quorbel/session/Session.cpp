@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <new>
 
@@ -11,6 +10,7 @@
 #include "DesignReader.h"
 #include "FileIdentity.h"
 #include "Loader.h"
+#include "LocalTime.h"
 #include "NaturalOrder.h"
 #include "NetSortKey.h"
 #include "ProjectList.h"
@@ -49,18 +49,7 @@ platform::FileIdentity IdentityOf(const std::string& path, int standard_stream) 
 // apart: when (ISO 8601, local time with its offset from UTC), which program, which design and
 // which output, as named.
 std::string RunHeading(const std::string& design, const std::string& output) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local {};
-  char when[40] = "";
-  if (::localtime_r(&now, &local) != nullptr) {
-    const size_t length = std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S%z", &local);
-    // %z gives +0100; the extended form of the date and time wants +01:00.
-    if (length == 24) {
-      std::memmove(when + 23, when + 22, 3);
-      when[22] = ':';
-    }
-  }
-  return std::string(when) + " " + platform::ProgramName() + ": design " +
+  return platform::LocalTimeNow() + " " + platform::ProgramName() + ": design " +
          (design == kStandardStream ? "(standard input)" : "'" + design + "'") + ", output " +
          (output == kStandardStream ? "(standard output)" : "'" + output + "'");
 }
