@@ -3,18 +3,16 @@
 // first call. The programs never link the library.
 #include "LibraryBinding.h"
 
-#include <dlfcn.h>
-#include <errno.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "Loader.h"
 #include "ProgramLibrary.h"
 
 namespace {
 
-constexpr char kLibraryName[] = "libquorbel.so";
+const std::string kLibraryName = platform::SharedLibraryFileName("quorbel");
 
 void* library = nullptr;
 
@@ -26,12 +24,13 @@ void* library = nullptr;
   // to the _Exit below. Bound by hand: a missing operation must not bring the program back
   // here.
   if (library != nullptr) {
-    if (void* severity = dlsym(library, "GetLogSeverity")) {
+    std::string reason;
+    if (void* severity = platform::FindSymbol(library, "GetLogSeverity", reason)) {
       reinterpret_cast<int32_t (*)()>(severity)();
     }
   }
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
+  std::fprintf(stderr, "%s: %s\n", platform::ProgramName().c_str(), why.c_str());
   std::fflush(stderr);
   // _Exit, not exit: this may happen deep inside a hook or the window's event loop, where
   // running static destructors could crash on half-built state.
@@ -41,21 +40,19 @@ void* library = nullptr;
 void* Library() {
   if (library != nullptr) return library;
   std::string reasons;
-  library = OpenProgramLibrary(kLibraryName, reasons);
+  library = OpenProgramLibrary(kLibraryName.c_str(), reasons);
   if (library == nullptr) {
-    StopForLibrary(std::string("cannot load ") + kLibraryName + ": " + reasons);
+    StopForLibrary("cannot load " + kLibraryName + ": " + reasons);
   }
   return library;
 }
 
 void* Operation(const char* name) {
   void* library = Library();
-  dlerror();
-  void* operation = dlsym(library, name);
+  std::string reason;
+  void* operation = platform::FindSymbol(library, name, reason);
   if (operation == nullptr) {
-    const char* error = dlerror();
-    StopForLibrary(std::string(kLibraryName) + " has no operation '" + name +
-                   "': " + (error != nullptr ? error : "its address is null"));
+    StopForLibrary(kLibraryName + " has no operation '" + name + "': " + reason);
   }
   return operation;
 }

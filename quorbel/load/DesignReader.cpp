@@ -1,9 +1,5 @@
 #include "DesignReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +9,7 @@
 #include <string_view>
 
 #include "Cores.h"
+#include "FileReading.h"
 #include "ParallelSexprReader.h"
 #include "ParallelXmlReader.h"
 #include "ReadAhead.h"
@@ -26,17 +23,17 @@ namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
 // From this size on, an XML netlist is cut into pieces parsed on several threads.
-constexpr off_t kSplitFrom = 4 * 1024 * 1024;
+constexpr int64_t kSplitFrom = 4 * 1024 * 1024;
 // From this size on, an S-expression netlist is cut into pieces parsed on several threads. The
 // whole load in pieces (reader_bench SexprLoad*, medians of 7) takes 3.8 ms against 4.4 ms on
 // the caller's thread alone for 1 MB, on two cores as on fifteen, and is even at 400 KB; from
 // there up it beats read-ahead too (6 against 7-9 ms at 2 MB, 0.38-0.57 against 0.64-0.67 s at
 // 200 MB), so a netlist that is not cut is parsed ahead only where the split reading gave up.
-constexpr off_t kSexprSplitFrom = 1024 * 1024;
+constexpr int64_t kSexprSplitFrom = 1024 * 1024;
 // From this size on, a netlist that is not cut is parsed on a thread of its own while the design
 // is built. Below it the builder's tables fit in the cache and build faster than the calls can be
 // recorded and handed over.
-constexpr off_t kReadAheadFrom = 32 * 1024 * 1024;
+constexpr int64_t kReadAheadFrom = 32 * 1024 * 1024;
 
 // The design named "-" is standard input, and is called so in what is said about it.
 constexpr char kStandardInput[] = "-";
@@ -46,10 +43,10 @@ class File {
  public:
   // Standard input is read through a descriptor of its own, which closes as any file's does.
   explicit File(const std::string& path)
-      : fd_(path == kStandardInput ? ::fcntl(0, F_DUPFD_CLOEXEC, 0)
-                                   : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+      : fd_(path == kStandardInput ? platform::DuplicateStandardInput()
+                                   : platform::OpenToRead(path)) {}
   ~File() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) platform::CloseFile(fd_);
   }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -57,20 +54,11 @@ class File {
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
 
-  // Reads up to `count` bytes into `into`; gives the number read (0 at the end) or -1.
-  ssize_t ReadSome(char* into, size_t count) {
-    ssize_t got;
-    do {
-      got = ::read(fd_, into, count);
-    } while (got < 0 && errno == EINTR);
-    return got;
-  }
-
   // Appends up to `count` bytes to `into`; gives the number added (0 at the end) or -1.
-  ssize_t ReadInto(std::string& into, size_t count) {
+  int64_t ReadInto(std::string& into, size_t count) {
     size_t old_size = into.size();
     into.resize(old_size + count);
-    ssize_t got = ReadSome(into.data() + old_size, count);
+    const int64_t got = platform::ReadSome(fd_, into.data() + old_size, count);
     into.resize(old_size + (got > 0 ? static_cast<size_t>(got) : 0));
     return got;
   }
@@ -87,7 +75,7 @@ ReadError Failure(const std::string& path, std::string what) {
 }
 
 ReadError CannotRead(const std::string& path) {
-  return Failure(path, std::string("cannot read: ") + std::strerror(errno));
+  return Failure(path, "cannot read: " + platform::LastFailure());
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -173,16 +161,15 @@ ReadError ReadDesignFile(const std::string& opened, DesignBuilder& builder) {
   // Only a regular file read from its start is read at offsets, ahead or in pieces on several
   // threads. Anything else (a pipe, a socket, standard input left part-read by whoever ran this
   // program) is read once, in order, the plain way.
-  struct stat info {};
-  const bool positioned = ::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode) &&
-                          ::lseek(file.fd(), 0, SEEK_CUR) == 0;
+  int64_t file_size = 0;
+  const bool positioned = platform::IsRegularFileAtStart(file.fd(), file_size);
 
   // Read until the first byte that tells the dialect, past a UTF-8 byte order mark and blanks.
   std::string head;
   size_t bom = 0;
   size_t first = 0;
   for (;;) {
-    ssize_t got = file.ReadInto(head, kBlockSize);
+    const int64_t got = file.ReadInto(head, kBlockSize);
     if (got < 0) return CannotRead(path);
     if (first == 0 && head.size() >= 3 && head.compare(0, 3, "\xEF\xBB\xBF") == 0) {
       first = bom = 3;
@@ -195,9 +182,9 @@ ReadError ReadDesignFile(const std::string& opened, DesignBuilder& builder) {
           NotANetlistButKiCad(opened, path, std::string_view(head).substr(first))) {
     return *error;
   }
-  const bool sized = positioned && info.st_size > 0;
+  const bool sized = positioned && file_size > 0;
   const bool threads = positioned && UsableCores() > 1;
-  const bool read_ahead = threads && info.st_size >= kReadAheadFrom;
+  const bool read_ahead = threads && file_size >= kReadAheadFrom;
 
   // Blanks before the root are left to the ordinary reading, which tells whether they may be.
   // An XML netlist goes to the fast path first: split into pieces read on several threads where
@@ -206,17 +193,17 @@ ReadError ReadDesignFile(const std::string& opened, DesignBuilder& builder) {
   // below starts from the start of the file.
   if (head[first] == '<' && positioned && first == bom &&
       CanReadXmlInParallel(std::string_view(head).substr(first))) {
-    const auto size = static_cast<size_t>(info.st_size);
-    if (threads && info.st_size >= kSplitFrom ? ReadXmlInParallel(file.fd(), size, path, builder)
+    const auto size = static_cast<size_t>(file_size);
+    if (threads && file_size >= kSplitFrom ? ReadXmlInParallel(file.fd(), size, path, builder)
                                               : ReadXmlByFastPath(file.fd(), size, builder)) {
       return {};
     }
   }
-  if (head[first] == '(' && threads && info.st_size >= kSexprSplitFrom &&
-      ReadSexprInParallel(file.fd(), static_cast<size_t>(info.st_size), builder)) {
+  if (head[first] == '(' && threads && file_size >= kSexprSplitFrom &&
+      ReadSexprInParallel(file.fd(), static_cast<size_t>(file_size), builder)) {
     return {};
   }
-  if (sized) builder.ExpectFileSize(static_cast<size_t>(info.st_size));
+  if (sized) builder.ExpectFileSize(static_cast<size_t>(file_size));
 
   if (head[first] == '(') {
     SexprFileText text(file.fd());
@@ -241,7 +228,7 @@ ReadError ReadDesignFile(const std::string& opened, DesignBuilder& builder) {
       block.reserve(kBlockSize);
       for (;;) {
         block.clear();
-        ssize_t got = file.ReadInto(block, kBlockSize);
+        const int64_t got = file.ReadInto(block, kBlockSize);
         if (got < 0) return CannotRead(path);
         if (!reader.Parse(block, got == 0) || got == 0) return reader.error();
       }

@@ -1,13 +1,11 @@
 #include "XmlFastPath.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <utility>
 
 #include "FastXmlReader.h"
+#include "FileReading.h"
 
 namespace quorbel {
 namespace {
@@ -25,10 +23,7 @@ bool ReadXmlByFastPath(int fd, size_t size, DesignBuilder& builder) {
     FastXmlReader reader(read);
     for (int64_t at = 0;;) {
       char* const into = reader.Buffer(kReadBlock);
-      ssize_t got;
-      do {
-        got = ::pread(fd, into, kReadBlock, at);
-      } while (got < 0 && errno == EINTR);
+      const int64_t got = platform::ReadAt(fd, at, into, kReadBlock);
       if (got < 0) return false;
       at += got;
       if (!reader.ParseBuffer(static_cast<size_t>(got), got == 0)) return false;

@@ -1,27 +1,14 @@
 #include "PageMemory.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstring>
 #include <new>
 
-// The thread sanitizer does not see mremap: the pages that it gives back keep the accesses of
-// their last owner in the sanitizer's books, and when the kernel hands them to a buffer of
-// another thread, that thread's first writes are taken for a race. Under the sanitizer a buffer
-// moves by a fresh mapping, a copy and munmap, and shrinks by munmap, which it sees.
-#if defined(__SANITIZE_THREAD__)
-#define QUORBEL_SEES_NO_MREMAP 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QUORBEL_SEES_NO_MREMAP 1
-#endif
-#endif
+#include "MappedMemory.h"
 
 namespace quorbel {
 
 void AdviseHugePages(void* mapping, size_t bytes) {
-  ::madvise(mapping, bytes, MADV_HUGEPAGE);  // a hint only
+  platform::AdviseHugePages(mapping, bytes);  // a hint only
 }
 
 void AdviseHugePagesWithin(const void* begin, size_t bytes) {
@@ -32,7 +19,7 @@ void AdviseHugePagesWithin(const void* begin, size_t bytes) {
 }
 
 void ReleasePages(void* pages, size_t bytes) {
-  ::madvise(pages, bytes, MADV_DONTNEED);  // a hint only
+  platform::ReleasePages(pages, bytes);  // a hint only
 }
 
 void Prefault::FaultIn(const PageRange* ranges, size_t count) {
@@ -52,48 +39,33 @@ void Prefault::FaultIn(const PageRange* ranges, size_t count) {
       const size_t from = cut(step);
       const size_t to = cut(step + 1);
       if (from < to) {
-        ::madvise(static_cast<char*>(range.begin) + from, to - from, MADV_POPULATE_WRITE);
+        platform::FaultInPages(static_cast<char*>(range.begin) + from, to - from);
       }
     }
   }
 }
 
 void* MapPages(size_t bytes) {
-  void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pages == MAP_FAILED) throw std::bad_alloc();
+  void* pages = platform::MapPages(bytes);
+  if (pages == nullptr) throw std::bad_alloc();
   return pages;
 }
 
-void UnmapPages(void* pages, size_t bytes) noexcept { ::munmap(pages, bytes); }
+void UnmapPages(void* pages, size_t bytes) noexcept { platform::UnmapPages(pages, bytes); }
 
 MappedBuffer::~MappedBuffer() {
-  if (data_ != nullptr) ::munmap(data_, capacity_);
+  if (data_ != nullptr) platform::UnmapPages(data_, capacity_);
 }
 
 bool MappedBuffer::Resize(size_t bytes) {
   const size_t capacity = (bytes + kPageSize - 1) / kPageSize * kPageSize;
-#if defined(QUORBEL_SEES_NO_MREMAP)
-  if (data_ != nullptr && capacity <= capacity_) {
-    if (capacity < capacity_) ::munmap(data_ + capacity, capacity_ - capacity);
-    capacity_ = capacity;
-    return true;
+  void* memory = data_;
+  if (memory == nullptr) {
+    memory = platform::MapPages(capacity);
+    if (memory == nullptr) return false;
+  } else if (!platform::ResizePages(memory, capacity_, capacity)) {
+    return false;
   }
-  if (data_ != nullptr) {
-    void* memory =
-        ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return false;
-    std::memcpy(memory, data_, capacity_);
-    ::munmap(data_, capacity_);
-    data_ = static_cast<char*>(memory);
-    capacity_ = capacity;
-    return true;
-  }
-#endif
-  void* memory =
-      data_ == nullptr
-          ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-          : ::mremap(data_, capacity_, capacity, capacity > capacity_ ? MREMAP_MAYMOVE : 0);
-  if (memory == MAP_FAILED) return false;
   data_ = static_cast<char*>(memory);
   capacity_ = capacity;
   return true;

@@ -39,8 +39,9 @@ void AdviseHugePagesWithin(std::vector<T>& items) {
   AdviseHugePagesWithin(items.data(), items.capacity() * sizeof(T));
 }
 
-/// Gives the whole pages `bytes` at `pages` hold back to the system, keeping the mapping: they
-/// read as zero when next touched. A hint only, as the huge-page advice is.
+/// Gives the whole pages `bytes` at `pages` hold back to the system, keeping the mapping: where
+/// the system takes them they read as zero when next touched, where it does not they keep what
+/// they held. A hint only, as the huge-page advice is.
 void ReleasePages(void* pages, size_t bytes);
 
 /// A stretch of memory; empty where `bytes` is 0.
@@ -61,7 +62,7 @@ PageRange LeadingPages(const std::vector<T>& items, size_t count) {
 }
 
 /// Gives the pages of the capacity of `items` beyond its first `count` items back to the system,
-/// such as pages faulted in ahead that the items never reached; they read as zero after.
+/// such as pages faulted in ahead that the items never reached (a hint, as ReleasePages).
 template <class T>
 void ReleasePagesBeyond(std::vector<T>& items, size_t count) {
   const auto begin = reinterpret_cast<uintptr_t>(items.data());

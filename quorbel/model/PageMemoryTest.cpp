@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "MappedMemory.h"
+
 namespace quorbel {
 namespace {
 
@@ -142,7 +144,7 @@ TEST(PrefaultTest, LeavesWhatTheCallerWritesMeanwhile) {
 /// Whether this kernel faults pages in on advice; where it does not, nothing is faulted in ahead.
 bool KernelFaultsIn() {
   void* page = MapPages(kPageSize);
-  const bool done = ::madvise(page, kPageSize, MADV_POPULATE_WRITE) == 0;
+  const bool done = platform::FaultInPages(page, kPageSize);
   UnmapPages(page, kPageSize);
   return done;
 }
@@ -150,7 +152,7 @@ bool KernelFaultsIn() {
 // Every page of every range is in memory once the thread is done, the last pages of the largest
 // range as the first of the smallest; a stopped thread is done, and a later start goes on.
 TEST(PrefaultTest, FaultsInEveryRangeAndStopsWhenAsked) {
-  if (!KernelFaultsIn()) GTEST_SKIP() << "no MADV_POPULATE_WRITE";
+  if (!KernelFaultsIn()) GTEST_SKIP() << "the system cannot fault pages in without writing them";
   constexpr size_t kRanges[] = {kHugePageSize / 4, 6 * kHugePageSize, kPageSize};
   std::vector<std::vector<char>> stores;
   std::array<PageRange, 3> ranges{};
@@ -172,7 +174,7 @@ TEST(PrefaultTest, FaultsInEveryRangeAndStopsWhenAsked) {
 // Pages beyond the items go back to the system, and read as zero when the items grow into
 // them; the items themselves stay.
 TEST(ReleasePagesBeyondTest, GivesBackOnlyThePagesBeyondTheItems) {
-  if (!KernelFaultsIn()) GTEST_SKIP() << "no MADV_POPULATE_WRITE";
+  if (!KernelFaultsIn()) GTEST_SKIP() << "the system cannot fault pages in without writing them";
   std::vector<uint32_t> items;
   items.reserve(16 * kPageSize / sizeof(uint32_t));
   const PageRange all = LeadingPages(items, items.capacity());

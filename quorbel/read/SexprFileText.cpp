@@ -1,11 +1,10 @@
 #include "SexprFileText.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
+
+#include "FileReading.h"
 
 namespace quorbel {
 
@@ -61,17 +60,16 @@ bool SexprFileText::ReadMore(size_t keep_from) {
   }
   size_t wanted = std::min(room(), read_block_);
   if (at_ >= 0) wanted = static_cast<size_t>(std::min<int64_t>(end_ - at_, wanted));
-  ssize_t got = 0;
+  int64_t got = 0;
   if (wanted > 0) {
-    do {
-      got = at_ >= 0 ? ::pread(fd_, data + size, wanted, at_) : ::read(fd_, data + size, wanted);
-    } while (got < 0 && errno == EINTR);
+    got = at_ >= 0 ? platform::ReadAt(fd_, at_, data + size, wanted)
+                   : platform::ReadSome(fd_, data + size, wanted);
   }
   const size_t added = got > 0 ? static_cast<size_t>(got) : 0;
   size += added;
   data[size] = '\0';
   if (got < 0) {
-    error = std::string("cannot read: ") + std::strerror(errno);
+    error = "cannot read: " + platform::LastFailure();
     return false;
   }
   if (at_ >= 0) {

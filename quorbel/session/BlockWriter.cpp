@@ -1,52 +1,12 @@
 #include "BlockWriter.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
+#include "FileWriting.h"
+#include "Signals.h"
 
 namespace quorbel {
 
-namespace {
-
-// While it lives, a write beyond the file-size limit fails with EFBIG instead of killing the
-// process with SIGXFSZ.
-class FileSizeSignalIgnored {
- public:
-  FileSizeSignalIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    restore_ = ::sigaction(SIGXFSZ, &ignore, &previous_) == 0;
-  }
-  ~FileSizeSignalIgnored() {
-    if (restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
-  }
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
- private:
-  struct sigaction previous_ {};
-  bool restore_ = false;
-};
-
-}  // namespace
-
 int WriteBlock(int fd, const char* data, size_t size) noexcept {
-  const FileSizeSignalIgnored file_size_signal;
-  while (size > 0) {
-    const ssize_t done = ::write(fd, data, size);
-    if (done < 0) {
-      if (errno != EINTR) return errno;
-      continue;
-    }
-    if (done == 0) return EIO;  // no progress and no reason: never spin on it
-    data += done;
-    size -= static_cast<size_t>(done);
-  }
-  return 0;
+  return platform::WriteAll(fd, data, size);
 }
 
 BlockWriter::BlockWriter(int fd, size_t block_size, size_t blocks)
@@ -56,16 +16,8 @@ BlockWriter::BlockWriter(int fd, size_t block_size, size_t blocks)
       // Not cleared: every byte is written by the caller before the thread reads it.
       memory_(new char[block_size * blocks]),
       sizes_(std::make_unique<size_t[]>(blocks)) {
-  sigset_t all, previous;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &previous);  // the new thread starts with this mask
-  try {
-    thread_ = std::thread([this] { Run(); });
-  } catch (...) {
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    throw;
-  }
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  const platform::NewThreadsBlockSignals blocked;
+  thread_ = std::thread([this] { Run(); });
 }
 
 BlockWriter::~BlockWriter() {
@@ -104,7 +56,7 @@ int BlockWriter::error() const {
 }
 
 void BlockWriter::Run() {
-  off_t offset = 0;
+  int64_t offset = 0;
   for (;;) {
     const char* data = nullptr;
     size_t size = 0;
@@ -126,9 +78,9 @@ void BlockWriter::Run() {
         // the sync that puts the output in place: corvane on the 1M design (97 MB out) ran
         // 4 to 7 % faster with it, on two cores as on fifteen (paired runs, medians of 9).
         // Where the file cannot take it (a pipe, a device) it fails, and nothing is lost.
-        ::sync_file_range(fd_, offset, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+        platform::StartWritingBack(fd_, offset, size);
       }
-      offset += static_cast<off_t>(size);
+      offset += static_cast<int64_t>(size);
       if (error != 0) {
         const std::lock_guard<std::mutex> lock(mutex_);
         error_ = error;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "BlockWriter.h"
+#include "DurableReplace.h"
 #include "SymbolText.h"
 
 namespace quorbel {
@@ -45,8 +46,8 @@ class NetlistStream {
   bool Create(const std::string& output, std::string& error);
   /// True when the last Create failed because the output itself may not be replaced, by this
   /// user or through a link another user planted, rather than for want of a temporary file.
-  bool refused() const { return refused_; }
-  bool is_open() const { return fd_ >= 0; }
+  bool refused() const { return output_.refused(); }
+  bool is_open() const { return output_.is_open(); }
   /// True once a write failed; nothing is written after that.
   bool failed() const { return errno_ != 0; }
 
@@ -104,10 +105,11 @@ class NetlistStream {
   /// Removes the temporary file without touching the output.
   void Abandon() noexcept;
 
-  const std::string& temp_path() const { return temp_path_; }
+  const std::string& temp_path() const { return output_.temp_path(); }
 
   /// Tests only: whether Create may make the temporary file nameless. Turned off, every
-  /// stream takes the way of file systems that lack O_TMPFILE, so that tests run both ways.
+  /// stream takes the way of systems that cannot make a file without a name, so that tests
+  /// run both ways.
   static void AllowNamelessForTesting(bool allowed);
   /// Tests only: who writes the blocks of the streams created from now on.
   static void UseWriterForTesting(Writer writer);
@@ -126,26 +128,14 @@ class NetlistStream {
   void SendBlock(bool full);
   /// Whether the blocks of this stream go to a writer thread.
   bool WantsWriter() const;
-  /// Gives the nameless temporary file a name beside the output.
-  void LinkTemporary();
-  /// Puts the folder's entry for the renamed output on the disk.
-  void SyncFolder();
 
   std::unique_ptr<char[]> buffer_;  ///< the block of the plain way
   char* block_ = nullptr;           ///< the block being filled: buffer_, or one of writer_'s
   size_t used_ = kBlockSize;  ///< full while no file is open, so Write takes the slow path
   std::unique_ptr<BlockWriter> writer_;  ///< from the first full block, where one serves
   std::function<void()> before_direct_block_;
-  int fd_ = -1;
+  platform::DurableReplace output_;  ///< the temporary file, or the device written in place
   int errno_ = 0;  ///< of the first failure; 0 while all is well
-  std::string temp_path_;  ///< empty while the file has no name, and when writing in place
-  std::string folder_;       ///< of the temporary file and the output
-  std::string temp_prefix_;  ///< the folder and start of the temporary name
-  bool nameless_ = false;    ///< created with O_TMPFILE
-  std::string target_;  ///< the name the file is renamed to
-  unsigned mode_ = 0;   ///< the mode the finished file gets
-  bool direct_ = false;  ///< the output is a device or pipe: written in place, never renamed
-  bool refused_ = false;  ///< of the last Create
 };
 
 }  // namespace quorbel

@@ -1,54 +1,43 @@
 #include "ProjectList.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string_view>
-#include <vector>
+
+#include "FileAppend.h"
+#include "FileReading.h"
+#include "Paths.h"
 
 namespace quorbel {
 namespace {
-
-std::string CurrentFolder() {
-  std::vector<char> path(4096);
-  while (::getcwd(path.data(), path.size()) == nullptr) {
-    if (errno != ERANGE) return {};
-    path.resize(path.size() * 2);
-  }
-  return path.data();
-}
 
 // Whether the project list at `path` has `line` as one of its lines, read a block at a time so
 // that a list of any size takes no more memory than one line of the length sought. `ends_open`
 // tells whether the list ends without a line end. A missing list holds nothing; anything but a
 // regular file is refused, since a device such as /dev/zero would never end.
 bool ProjectListHolds(const std::string& path, std::string_view line, bool& holds,
-                      bool& ends_open) {
+                      bool& ends_open, std::string& why) {
   holds = false;
   ends_open = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const int saved = S_ISREG(info.st_mode) ? errno : EINVAL;
-    ::close(fd);
-    errno = saved;
+  const int fd = platform::OpenToReadWithoutWaiting(path);
+  if (fd < 0) {
+    if (platform::LastFailureIsNotFound()) return true;
+    why = platform::LastFailure();
+    return false;
+  }
+  int64_t size = 0;
+  if (!platform::IsRegularFileAtStart(fd, size)) {
+    platform::CloseFile(fd);
+    why = "it is not a regular file";
     return false;
   }
   std::string current;  // the line read so far, while it can still match
   bool too_long = false;
   char block[65536];
   for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
+    const int64_t got = platform::ReadSome(fd, block, sizeof block);
     if (got < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
+      why = platform::LastFailure();
+      platform::CloseFile(fd);
       return false;
     }
     if (got == 0) break;
@@ -70,43 +59,26 @@ bool ProjectListHolds(const std::string& path, std::string_view line, bool& hold
     }
     ends_open = block[got - 1] != '\n';
   }
-  ::close(fd);
+  platform::CloseFile(fd);
   std::string_view last = current;
   if (!last.empty() && last.back() == '\r') last.remove_suffix(1);
   if (!too_long && !current.empty() && last == line) holds = true;
   return true;
 }
 
-bool AppendToFile(const std::string& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  while (!text.empty()) {
-    const ssize_t done = ::write(fd, text.data(), text.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      const int saved = done < 0 ? errno : EIO;
-      ::close(fd);
-      errno = saved;
-      return false;
-    }
-    text.remove_prefix(static_cast<size_t>(done));
-  }
-  return ::close(fd) == 0 || errno == EINTR;
-}
-
 }  // namespace
 
 bool AddToProjectList(const std::string& list, const std::string& output, std::string& error) {
-  struct stat info {};
-  if (output.empty() || ::stat(output.c_str(), &info) != 0) return true;
+  if (output.empty() || !platform::Exists(output)) return true;
   std::string absolute = output;
-  if (output.front() != '/') {
-    const std::string folder = CurrentFolder();
+  if (!platform::IsAbsolute(output)) {
+    const std::string folder = platform::CurrentFolder();
     if (folder.empty()) {
-      error = "cannot add '" + output + "' to project list '" + list + "': " + strerror(errno);
+      error = "cannot add '" + output + "' to project list '" + list +
+              "': " + platform::LastFailure();
       return false;
     }
-    absolute = folder + "/" + output;
+    absolute = folder + platform::kFolderSeparator + output;
   }
   absolute = std::filesystem::path(absolute).lexically_normal().string();
   if (absolute.find('\n') != std::string::npos) {
@@ -116,8 +88,8 @@ bool AddToProjectList(const std::string& list, const std::string& output, std::s
   }
   bool holds = false;
   bool ends_open = false;
-  if (!ProjectListHolds(list, absolute, holds, ends_open)) {
-    const std::string why = errno == EINVAL ? "it is not a regular file" : strerror(errno);
+  std::string why;
+  if (!ProjectListHolds(list, absolute, holds, ends_open, why)) {
     error = "cannot read project list '" + list + "': " + why;
     return false;
   }
@@ -126,8 +98,9 @@ bool AddToProjectList(const std::string& list, const std::string& output, std::s
   if (ends_open) entry += '\n';
   entry += absolute;
   entry += '\n';
-  if (!AppendToFile(list, entry)) {
-    error = "cannot add '" + output + "' to project list '" + list + "': " + strerror(errno);
+  if (!platform::AppendToFile(list, entry)) {
+    error = "cannot add '" + output + "' to project list '" + list +
+            "': " + platform::LastFailure();
     return false;
   }
   return true;

@@ -1,18 +1,16 @@
 #include "Session.h"
 
-#include <errno.h>
-#include <string.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <new>
 
 #include "DesignBuilder.h"
 #include "DesignReader.h"
+#include "FileIdentity.h"
+#include "Loader.h"
+#include "LocalTime.h"
 #include "NaturalOrder.h"
 #include "NetSortKey.h"
 #include "ProjectList.h"
@@ -37,62 +35,21 @@ bool IsWord(const char* text, std::string_view word) {
   return *text == '\0';
 }
 
-// Which file a path names, through links and "..": an existing file by its device and inode,
-// a file not made yet by its folder's and its own name, so that two names of one file still
-// to be made are told to be one. Unknown (never the same as another) where neither can be had.
-struct FileIdentity {
-  bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string name;  ///< empty for an existing file
-
-  /// `standard_stream`: the descriptor "-" stands for in this role (0 or 1), or -1 where "-"
-  /// is a file's name. Such a stream is one of the four files only where it is a file: a pipe
-  /// is this run's alone.
-  static FileIdentity Of(const std::string& path, int standard_stream = -1) {
-    FileIdentity identity;
-    struct stat info {};
-    if (standard_stream >= 0 && path == kStandardStream) {
-      if (::fstat(standard_stream, &info) == 0 && S_ISREG(info.st_mode)) {
-        identity = {true, info.st_dev, info.st_ino, {}};
-      }
-      return identity;
-    }
-    if (::stat(path.c_str(), &info) == 0) {
-      identity = {true, info.st_dev, info.st_ino, {}};
-    } else if (errno == ENOENT) {
-      const std::filesystem::path name(path);
-      const std::string base = name.filename().string();
-      const std::string folder = name.has_parent_path() ? name.parent_path().string() : ".";
-      if (!base.empty() && ::stat(folder.c_str(), &info) == 0) {
-        identity = {true, info.st_dev, info.st_ino, base};
-      }
-    }
-    return identity;
+// Which file a path names in a role. `standard_stream`: the descriptor "-" stands for in this
+// role (0 or 1), or -1 where "-" is a file's name. Such a stream is one of the four files only
+// where it is a file: a pipe is this run's alone.
+platform::FileIdentity IdentityOf(const std::string& path, int standard_stream) {
+  if (standard_stream >= 0 && path == kStandardStream) {
+    return platform::FileIdentity::OfStandardStream(standard_stream);
   }
-
-  bool operator==(const FileIdentity& other) const {
-    return known && other.known && device == other.device && inode == other.inode &&
-           name == other.name;
-  }
-};
+  return platform::FileIdentity::Of(path);
+}
 
 // The line that begins a run's lines in the --log file, so that a log of many runs tells them
 // apart: when (ISO 8601, local time with its offset from UTC), which program, which design and
 // which output, as named.
 std::string RunHeading(const std::string& design, const std::string& output) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local {};
-  char when[40] = "";
-  if (::localtime_r(&now, &local) != nullptr) {
-    const size_t length = std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S%z", &local);
-    // %z gives +0100; the extended form of the date and time wants +01:00.
-    if (length == 24) {
-      std::memmove(when + 23, when + 22, 3);
-      when[22] = ':';
-    }
-  }
-  return std::string(when) + " " + program_invocation_short_name + ": design " +
+  return platform::LocalTimeNow() + " " + platform::ProgramName() + ": design " +
          (design == kStandardStream ? "(standard input)" : "'" + design + "'") + ", output " +
          (output == kStandardStream ? "(standard output)" : "'" + output + "'");
 }
@@ -180,10 +137,10 @@ bool Session::FilesAreDistinct(const CommandLine& options, const std::string& ou
       {"output file", &output, 1},
       {"project list", options.project_file ? &*options.project_file : nullptr, -1},
   };
-  FileIdentity identities[std::size(roles)];
+  platform::FileIdentity identities[std::size(roles)];
   for (size_t i = 0; i < std::size(roles); ++i) {
     if (roles[i].path != nullptr) {
-      identities[i] = FileIdentity::Of(*roles[i].path, roles[i].standard_stream);
+      identities[i] = IdentityOf(*roles[i].path, roles[i].standard_stream);
     }
   }
   for (size_t later = 1; later < std::size(roles); ++later) {
@@ -210,7 +167,7 @@ int32_t Session::OpenSession(const char* command_line, const char* output_name) 
     // (`--log board.net` without a design), which an appended line would damage.
     project_file_ = options.project_file;
     LogError(options.error);
-    log_.Line(std::string("usage: ") + program_invocation_short_name +
+    log_.Line("usage: " + platform::ProgramName() +
               " [--log FILE] [--project FILE] DESIGN");
     Reset();
     return 1;

@@ -1,13 +1,12 @@
 #include "SessionLog.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <string.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "CrashFlush.h"
+#include "FileAppend.h"
+#include "FileReading.h"
+#include "FileWriting.h"
 
 namespace quorbel {
 
@@ -15,61 +14,23 @@ namespace {
 
 static_assert(std::atomic<size_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
                   std::atomic<SessionLog*>::is_always_lock_free,
-              "the fatal-signal handler may only touch lock-free atomics");
+              "the crash flush may only touch lock-free atomics");
 
+// A log that cannot be written must not stop the netlist: its failures are dropped.
 void WriteAll(int fd, const char* data, size_t size) noexcept {
-  while (size > 0) {
-    const ssize_t done = ::write(fd, data, size);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return;  // a log that cannot be written must not stop the netlist
-    }
-    data += done;
-    size -= static_cast<size_t>(done);
-  }
+  platform::WriteAllAsItIs(fd, data, size);
 }
 
-// The log whose lines the fatal-signal handler puts out: the library has one session, and
-// tests make one after another.
+// The log whose lines the crash flush puts out: the library has one session, and tests make
+// one after another.
 std::atomic<SessionLog*> latest_log{nullptr};
-
-// The signals that end a process by default: the faults of a crash, and those by which a user
-// or a supervisor stops a run (a closed pipe among them, for a netlist written to one).
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS,
-                                 SIGHUP,  SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXCPU};
-
-void OnFatalSignal(int signal_number) {
-  const int saved_errno = errno;
-  SessionLog::FlushForFatalSignal();
-  errno = saved_errno;
-  // The handler was reset to the default as it was entered; the signal is blocked until the
-  // handler returns and then ends the process as it would have without the log, core and
-  // status alike. A fault of the program itself happens again at once if it is not raised.
-  ::raise(signal_number);
-}
-
-// Only signals that nobody handles or ignores: a program's own handler, a sanitizer's, or a
-// signal its parent had it ignore stays as it is.
-void InstallFatalSignalHandlers() {
-  for (const int signal_number : kFatalSignals) {
-    struct sigaction current {};
-    if (::sigaction(signal_number, nullptr, &current) != 0) continue;
-    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
-    struct sigaction handler {};
-    handler.sa_handler = OnFatalSignal;
-    sigemptyset(&handler.sa_mask);
-    handler.sa_flags = SA_RESETHAND | SA_ONSTACK;
-    ::sigaction(signal_number, &handler, nullptr);
-  }
-}
 
 }  // namespace
 
 SessionLog::SessionLog(int console)
     : block_(std::make_unique<char[]>(kBlockSize)), console_(console) {
-  static const bool installed = (InstallFatalSignalHandlers(), true);
-  static_cast<void>(installed);
   latest_log.store(this);
+  platform::InstallCrashFlush(&SessionLog::FlushForFatalSignal);
 }
 
 SessionLog::~SessionLog() {
@@ -80,9 +41,9 @@ SessionLog::~SessionLog() {
 
 bool SessionLog::OpenFile(const std::string& path, std::string& error,
                           std::string_view heading) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = platform::OpenToAppend(path);
   if (fd < 0) {
-    error = strerror(errno);
+    error = platform::LastFailure();
     return false;
   }
   Flush();  // the lines before belong to standard error alone
@@ -93,7 +54,7 @@ bool SessionLog::OpenFile(const std::string& path, std::string& error,
     WriteAll(fd, line.data(), line.size());
   }
   const int previous = file_.exchange(fd);
-  if (previous >= 0) ::close(previous);
+  if (previous >= 0) platform::CloseFile(previous);
   return true;
 }
 
@@ -156,7 +117,7 @@ void SessionLog::Close() {
   if (used_ > ready_ || line_sent_in_parts_) EndLine();
   Flush();
   const int file = file_.exchange(-1);
-  if (file >= 0) ::close(file);
+  if (file >= 0) platform::CloseFile(file);
 }
 
 void SessionLog::BeginRun() {

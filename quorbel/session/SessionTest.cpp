@@ -1187,9 +1187,10 @@ TEST_F(SessionTest, TheCleanupSyncsTheOutputAndAFailureLeavesNothingBehind) {
       sync_watch = SyncWatch();
       ASSERT_EQ(0, Open(kWalkDesign, output));
       s().WriteString(1, "new");
-      // Only a temporary file with a name shows in the folder.
-      EXPECT_EQ(nameless ? 1 : 2, std::distance(fs::directory_iterator(folder),
-                                                fs::directory_iterator()));
+      // Only a temporary file with a name shows in the folder; a system without nameless
+      // files names every one.
+      EXPECT_EQ(nameless && NETLISTERS_LINUX_EXTRAS ? 1 : 2,
+                std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
       c.fault(output);
       sync_watch.output = output;
       EXPECT_EQ(c.log.empty() ? 0 : 1, s().NetDLLCleanup());

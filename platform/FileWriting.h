@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+/// Writes all of `size` bytes at `data` to the descriptor `fd`: 0, or the errno of the first
+/// failure. A write beyond the file-size limit fails with EFBIG instead of ending the process
+/// with a signal, so that the run can report it and keep the older output; a write that makes
+/// no progress and gives no reason is EIO, never a loop.
+int WriteAll(int fd, const char* data, size_t size) noexcept;
+
+/// The same, but with the system's handling of the file-size limit as it is: for writes that
+/// are many and small, such as a log's lines, where two more system calls each would count.
+int WriteAllAsItIs(int fd, const char* data, size_t size) noexcept;
+
+/// Asks the system to start putting the `size` bytes written at `offset` on the disk now,
+/// beside the work that goes on, rather than all of them in the sync at the end. A hint: where
+/// the system or the file cannot take it (a pipe, a device) nothing is done.
+void StartWritingBack(int fd, int64_t offset, size_t size) noexcept;
+
+}  // namespace platform

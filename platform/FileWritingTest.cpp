@@ -1,0 +1,102 @@
+#include "FileWriting.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "Signals.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string pattern = (fs::temp_directory_path() / "platform-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// All of the bytes go out, more than a pipe holds at once included; a write past the file-size
+// limit is a failure to report, not the end of the process, and the signal's handling is as it
+// was after it.
+TEST(FileWritingTest, WritesAllOrTellsWhyNot) {
+  int pipe[2];
+  ASSERT_EQ(0, ::pipe(pipe));
+  const std::string text(200000, 'w');
+  std::string read;
+  std::thread reader([&read, fd = pipe[0]] {
+    char block[65536];
+    for (ssize_t got; (got = ::read(fd, block, sizeof block)) > 0;) {
+      read.append(block, static_cast<size_t>(got));
+    }
+  });
+  EXPECT_EQ(0, WriteAll(pipe[1], text.data(), text.size()));
+  ::close(pipe[1]);
+  reader.join();
+  ::close(pipe[0]);
+  EXPECT_EQ(text, read);
+
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string path = folder.path() + "/out.wir";
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 4096;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+        if (fd < 0) std::_Exit(3);
+        if (WriteAll(fd, text.data(), 8192) != EFBIG) std::_Exit(4);
+        struct sigaction now {};
+        if (::sigaction(SIGXFSZ, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) std::_Exit(5);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(4096u, fs::file_size(path));
+}
+
+// A thread started while the guard lives has every signal blocked; the thread that made the
+// guard has its own mask back after it.
+TEST(SignalsTest, NewThreadsStartWithEverySignalBlocked) {
+  sigset_t before;
+  ASSERT_EQ(0, ::pthread_sigmask(SIG_SETMASK, nullptr, &before));
+  ASSERT_FALSE(sigismember(&before, SIGTERM));
+  bool blocked = false;
+  {
+    const NewThreadsBlockSignals guard;
+    std::thread([&blocked] {
+      sigset_t mask;
+      blocked = ::pthread_sigmask(SIG_SETMASK, nullptr, &mask) == 0 &&
+                sigismember(&mask, SIGTERM) == 1 && sigismember(&mask, SIGINT) == 1 &&
+                sigismember(&mask, SIGPIPE) == 1;
+    }).join();
+  }
+  EXPECT_TRUE(blocked);
+  sigset_t after;
+  ASSERT_EQ(0, ::pthread_sigmask(SIG_SETMASK, nullptr, &after));
+  EXPECT_FALSE(sigismember(&after, SIGTERM));
+  EXPECT_FALSE(sigismember(&after, SIGINT));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,92 @@
+#include "Paths.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "FileAppend.h"
+#include "FileReading.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string pattern = (fs::temp_directory_path() / "platform-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(PathsTest, TellsANameThatStandsAlone) {
+  struct Case {
+    const char* path;
+    bool absolute;
+  };
+  const Case cases[] = {
+      {"/work/board.net", true}, {"/", true},         {"board.net", false},
+      {"./board.net", false},    {"../x/board", false}, {"", false},
+      {"~/board.net", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.absolute, IsAbsolute(c.path));
+  }
+  EXPECT_EQ('/', kFolderSeparator);
+  EXPECT_EQ(fs::current_path().string(), CurrentFolder());
+}
+
+// A link counts as what it leads to: one that leads nowhere names nothing.
+TEST(PathsTest, TellsWhetherANameNamesAnything) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string file = folder.path() + "/board.net";
+  std::ofstream(file) << "x";
+  fs::create_symlink(file, folder.path() + "/link");
+  fs::create_symlink(folder.path() + "/missing", folder.path() + "/dangling");
+  EXPECT_TRUE(Exists(file));
+  EXPECT_TRUE(Exists(folder.path()));
+  EXPECT_TRUE(Exists(folder.path() + "/link"));
+  EXPECT_FALSE(Exists(folder.path() + "/dangling"));
+  EXPECT_FALSE(Exists(folder.path() + "/missing"));
+}
+
+// Appending keeps what the file held and makes a file that is not there, with the mode the
+// umask leaves of 0666; a file that cannot be made is told in the system's words.
+TEST(FileAppendTest, AppendsOrMakesTheFile) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string list = folder.path() + "/project.txt";
+  const mode_t saved = ::umask(027);
+  EXPECT_TRUE(AppendToFile(list, "/a/board.wir\n"));
+  ::umask(saved);
+  EXPECT_TRUE(AppendToFile(list, "/b/board.wir\n"));
+  std::ifstream read(list);
+  EXPECT_EQ("/a/board.wir\n/b/board.wir\n",
+            std::string(std::istreambuf_iterator<char>(read), {}));
+  struct stat info {};
+  ASSERT_EQ(0, ::stat(list.c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777);
+  EXPECT_FALSE(AppendToFile(folder.path() + "/none/project.txt", "x\n"));
+  EXPECT_EQ("No such file or directory", LastFailure());
+  EXPECT_FALSE(AppendToFile(folder.path(), "x\n"));
+  EXPECT_EQ("Is a directory", LastFailure());
+}
+
+}  // namespace
+}  // namespace platform

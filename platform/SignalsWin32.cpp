@@ -1,0 +1,9 @@
+#include "Signals.h"
+
+namespace platform {
+
+NewThreadsBlockSignals::NewThreadsBlockSignals() : previous_{} {}
+
+NewThreadsBlockSignals::~NewThreadsBlockSignals() = default;
+
+}  // namespace platform
