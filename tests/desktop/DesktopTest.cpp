@@ -25,6 +25,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FindOnPath;
 using testing_support::ReadFile;
 using testing_support::RunProgram;
 using testing_support::RunResult;
@@ -46,17 +47,6 @@ const Program kCorvane = {CORVANE_PROGRAM, "corvane", "Corvane",
 const Program kDravelnet = {DRAVELNET_PROGRAM, "dravelnet", "dravelnet",
                             "Netlist Generation For Dravel", "Creating Netlist...\nDone\n"};
 
-// The path of `name` on the test's PATH; empty when it is not there.
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
 
 std::set<std::string> Entries(const std::string& folder) {
   std::set<std::string> names;

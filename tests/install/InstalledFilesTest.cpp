@@ -19,23 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Exists;
+using testing_support::FindOnPath;
 using testing_support::ReadFile;
 using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-// The path of `name` on the test's PATH; empty when it is not there.
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
 
 // Every regular file under `root`, as a path relative to it, sorted.
 std::set<std::string> FilesUnder(const std::string& root) {

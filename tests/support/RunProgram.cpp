@@ -26,6 +26,17 @@ namespace {
 // both never blocks on a reader that waits for the other.
 std::string TempFile(const std::string& dir, const char* name) { return dir + "/" + name; }
 
+// `texts` as the NUL-ended list of C texts that exec takes, after `first` where given; the
+// texts must outlive the list.
+std::vector<char*> NullEnded(const std::vector<std::string>& texts,
+                             const std::string* first = nullptr) {
+  std::vector<char*> list;
+  if (first != nullptr) list.push_back(const_cast<char*>(first->c_str()));
+  for (const std::string& text : texts) list.push_back(const_cast<char*>(text.c_str()));
+  list.push_back(nullptr);
+  return list;
+}
+
 // Runs the program with `input` on standard input, or with standard input closed when it is
 // null; with `one_pipe`, standard output and standard error go to one pipe, read into `out`.
 RunResult Spawn(const std::string& program, const std::vector<std::string>& args,
@@ -57,13 +68,8 @@ RunResult Spawn(const std::string& program, const std::vector<std::string>& args
   }
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
+  std::vector<char*> argv = NullEnded(args, &program);
+  std::vector<char*> envp = NullEnded(env);
 
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
@@ -107,6 +113,17 @@ RunResult RunProgramWithoutInput(const std::string& program, const std::vector<s
   return Spawn(program, args, nullptr, cwd, env);
 }
 
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
 RunResult RunProgramOnOnePipe(const std::string& program, const std::vector<std::string>& args,
                               const std::string& input, const std::string& cwd,
                               const std::vector<std::string>& env) {
@@ -131,13 +148,8 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
   posix_spawn_file_actions_addopen(&actions, 2, TempFile(io_, "stderr").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
+  std::vector<char*> argv = NullEnded(args, &program);
+  std::vector<char*> envp = NullEnded(env);
   pid_t pid = 0;
   const int spawned =
       posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());

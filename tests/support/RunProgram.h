@@ -53,6 +53,9 @@ class StartedProgram {
   int pid_ = -1;
 };
 
+/// The path of `name` on the test's PATH, as a shell would find it; empty when it is not there.
+std::string FindOnPath(const std::string& name);
+
 /// An X display number that nothing listens on, as a socket file or an abstract socket, so
 /// that DISPLAY=:N names a display that is gone; -1 when every number tried is taken.
 int UnusedXDisplay();
