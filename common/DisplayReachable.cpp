@@ -2,8 +2,6 @@
 // process when the display it was told of does not answer, and the terminal form can still ask.
 #include "DisplayReachable.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -61,5 +59,3 @@ bool DisplayReachable(std::string& why) {
   }
   return platforms.empty();
 }
-
-bool IsTerminal(int fd) { return isatty(fd) == 1; }

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Console.h"
 #include "Declarations.h"
 #include "DisplayReachable.h"
 #include "ProgramLibrary.h"
@@ -227,7 +228,7 @@ int Failure([[maybe_unused]] const FormDefinition& form,
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
 #ifdef NETLISTERS_WITH_QT
-  if (!options.output_given && !IsTerminal(2)) {
+  if (!options.output_given && !platform::IsTerminal(platform::StandardStream::kError)) {
     if (const std::optional<QtModule> module = DesktopModule()) {
       module->show_failure(&form, argc, argv, text.c_str());
     }
@@ -246,7 +247,9 @@ Asked AskForTheDesign([[maybe_unused]] const FormDefinition& form,
                       [[maybe_unused]] ProgramOptions& options, [[maybe_unused]] int argc,
                       [[maybe_unused]] char** argv) {
 #ifdef NETLISTERS_WITH_QT
-  if (!options.design_missing || options.output_given || IsTerminal(0) || IsTerminal(2)) {
+  if (!options.design_missing || options.output_given ||
+      platform::IsTerminal(platform::StandardStream::kInput) ||
+      platform::IsTerminal(platform::StandardStream::kError)) {
     return Asked::kNotAsked;
   }
   const std::optional<QtModule> module = DesktopModule();
@@ -303,6 +306,7 @@ int RunTerminalForm1(const FormDefinition& form) {
 }
 
 int Form1Main(int argc, char** argv, const FormDefinition& form) {
+  platform::PrepareStandardStreams();
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {
     if (argv[i] != nullptr) arguments.emplace_back(argv[i]);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "Console.h"
+
 namespace {
 
 // Where a value option puts what it is given.
@@ -192,7 +194,9 @@ std::string CheckDesignFile(const std::string& design) {
     if (::fstat(0, &info) != 0) return lead + std::strerror(errno);
     if (S_ISDIR(info.st_mode)) return lead + std::strerror(EISDIR);
     // A netlist is not typed in; a run waiting for one on the terminal would look hung.
-    if (::isatty(0)) return lead + "it is a terminal; give the netlist through a pipe or a '<'";
+    if (platform::IsTerminal(platform::StandardStream::kInput)) {
+      return lead + "it is a terminal; give the netlist through a pipe or a '<'";
+    }
     return {};
   }
   const std::string lead = design + ": cannot read: ";
