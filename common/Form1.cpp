@@ -79,15 +79,7 @@ class TerminalHost : public DialogHost {
 // input, after ending the prompt's line, so that what comes next (the shell's prompt, the
 // session log) starts on a line of its own.
 bool ReadAnswer(std::string& answer) {
-  answer.clear();
-  int c = 0;
-  bool read_any = false;
-  while ((c = std::getchar()) != EOF) {
-    read_any = true;
-    if (c == '\n') break;
-    answer += static_cast<char>(c);
-  }
-  if (!read_any) {
+  if (!platform::ReadLine(answer)) {
     std::fputc('\n', stdout);
     std::fflush(stdout);
     return false;

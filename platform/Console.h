@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The program's standard streams: whether someone is there at a terminal, and what the
 // streams are made to carry before anything is written.
 
@@ -16,5 +18,11 @@ bool IsTerminal(StandardStream stream);
 /// input and output in binary mode, so that a netlist read or written there keeps its line
 /// ends, and a console's output in UTF-8, the programs' text. POSIX streams already are so.
 void PrepareStandardStreams();
+
+/// Reads one line of standard input into `line`, without its line end, in UTF-8: from a
+/// Windows console as the characters typed (its own code page is not UTF-8), elsewhere the
+/// bytes as they come. False at the end of input with nothing read; a last line without a line
+/// end is still a line. Ctrl+Z alone on a line of a Windows console is the end of input.
+bool ReadLine(std::string& line);
 
 }  // namespace platform

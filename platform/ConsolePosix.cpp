@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace platform {
 
 bool IsTerminal(StandardStream stream) {
@@ -12,5 +14,16 @@ bool IsTerminal(StandardStream stream) {
 }
 
 void PrepareStandardStreams() {}
+
+bool ReadLine(std::string& line) {
+  line.clear();
+  bool read_any = false;
+  for (int c = 0; (c = std::getchar()) != EOF;) {
+    read_any = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  return read_any;
+}
 
 }  // namespace platform

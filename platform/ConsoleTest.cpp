@@ -71,4 +71,36 @@ TEST(Console, OnlyATerminalIsOne) {
   if (!have_terminal) GTEST_SKIP() << "no pseudo-terminal to be had: the terminal case is untried";
 }
 
+// Reads the lines of `path` as standard input and ends the process: 0 where each was the one
+// expected and the end of input came after them.
+[[noreturn]] void ReadAnswersFrom(const std::string& path) {
+  const int file = ::open(path.c_str(), O_RDONLY);
+  if (file < 0 || ::dup2(file, 0) != 0) std::_Exit(2);
+  const char* const expected[] = {" board.wir ", "", "y\r", "\xe5\x9b\x9e\xe8\xb7\xaf.wir"};
+  std::string line = "left over";
+  for (const char* want : expected) {
+    if (!platform::ReadLine(line) || line != want) std::_Exit(3);
+  }
+  if (platform::ReadLine(line) || !line.empty()) std::_Exit(4);
+  std::_Exit(platform::ReadLine(line) ? 5 : 0);
+}
+
+// Lines as they were given: blanks and a CR kept for the caller to judge, an empty line is a
+// line, and a last line without its line end is one too; then the end of input.
+TEST(Console, ReadsStandardInputALineAtATime) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "platform-console-XXXXXX").string();
+  const std::string folder = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
+  ASSERT_FALSE(folder.empty());
+  const std::string answers = folder + "/answers";
+  {
+    std::FILE* file = std::fopen(answers.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs(" board.wir \n\ny\r\n\xe5\x9b\x9e\xe8\xb7\xaf.wir", file);
+    std::fclose(file);
+  }
+  EXPECT_EXIT(ReadAnswersFrom(answers), ::testing::ExitedWithCode(0), "");
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace

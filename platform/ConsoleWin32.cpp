@@ -5,6 +5,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
+
+#include "Win32Text.h"
 
 namespace platform {
 namespace {
@@ -30,6 +33,33 @@ void PrepareStandardStreams() {
   ::_setmode(::_fileno(stdout), _O_BINARY);
   ::_setmode(::_fileno(stderr), _O_BINARY);
   ::SetConsoleOutputCP(CP_UTF8);
+}
+
+bool ReadLine(std::string& line) {
+  line.clear();
+  bool read_any = false;
+  if (!IsTerminal(StandardStream::kInput)) {
+    for (int c = 0; (c = std::getchar()) != EOF;) {
+      read_any = true;
+      if (c == '\n') break;
+      line += static_cast<char>(c);
+    }
+    return read_any;
+  }
+  // The console gives the line as typed, CR LF at its end, once Enter is pressed.
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  std::wstring typed;
+  for (;;) {
+    wchar_t c = 0;
+    DWORD got = 0;
+    if (!::ReadConsoleW(input, &c, 1, &got, nullptr) || got == 0) break;
+    read_any = true;
+    if (c == L'\n') break;
+    if (c != L'\r') typed += c;
+  }
+  if (typed == L"\x1a") return false;
+  line = win32::Narrow(typed.data(), static_cast<int>(typed.size()));
+  return read_any;
 }
 
 }  // namespace platform
