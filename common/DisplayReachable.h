@@ -8,7 +8,3 @@ bool DisplayAvailable();
 /// Where a display is available: whether one the toolkit would try answers. An X display or a
 /// Wayland compositor that does not is named in `why`, the others pass untried.
 bool DisplayReachable(std::string& why);
-
-/// True when the standard stream `fd` (0 input, 2 error) is a terminal: someone there reads
-/// what the program tells and may answer. A program started from the desktop has none.
-bool IsTerminal(int fd);

@@ -1,19 +1,16 @@
 #include "Form1.h"
 
-#include <dlfcn.h>
-#include <errno.h>
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "Console.h"
 #include "Declarations.h"
 #include "DisplayReachable.h"
+#include "Loader.h"
+#include "Paths.h"
 #include "ProgramLibrary.h"
 #include "ProgramOptions.h"
 #include "ShellText.h"
@@ -29,6 +26,7 @@ void PrintHelp(const FormDefinition& form) {
   // KiCad starts a netlist generator without the user's PATH, so the line names this program
   // where it is, quoted so that the line pasted into KiCad runs it wherever it is installed.
   const std::string path = ProgramPath();
+  const std::string library = platform::SharedLibraryFileName("quorbel");
   std::printf(
       "Usage: %s%s"
       "  or:  %s --help | --version\n"
@@ -55,9 +53,9 @@ void PrintHelp(const FormDefinition& form) {
       "\n"
       "Exit status: 0 after a run without errors and after Cancel, 1 after a run with\n"
       "errors or for a design that cannot be read, 2 for a usage error and when\n"
-      "libquorbel.so or one of its operations is missing.\n",
+      "%s or one of its operations is missing.\n",
       form.program, help.usage, form.program, help.description, help.output, help.own_options,
-      help.notes, ShellWord(path.empty() ? form.program : path).c_str());
+      help.notes, ShellWord(path.empty() ? form.program : path).c_str(), library.c_str());
 }
 
 // The terminal form's side of the run: no window, and a closing box is a line of its own, on
@@ -81,35 +79,13 @@ class TerminalHost : public DialogHost {
 // input, after ending the prompt's line, so that what comes next (the shell's prompt, the
 // session log) starts on a line of its own.
 bool ReadAnswer(std::string& answer) {
-  answer.clear();
-  int c = 0;
-  bool read_any = false;
-  while ((c = std::getchar()) != EOF) {
-    read_any = true;
-    if (c == '\n') break;
-    answer += static_cast<char>(c);
-  }
-  if (!read_any) {
+  if (!platform::ReadLine(answer)) {
     std::fputc('\n', stdout);
     std::fflush(stdout);
     return false;
   }
   answer = TrimAnswer(answer);
   return true;
-}
-
-// The home folder as a shell gives it for "~/": HOME, else the user's entry in the password
-// database. Empty when neither is there.
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  std::vector<char> buffer(16384);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr && found->pw_dir != nullptr) {
-    return found->pw_dir;
-  }
-  return {};
 }
 
 void Prompt(const char* text) {
@@ -165,7 +141,7 @@ std::string UsageText(const FormDefinition& form, const std::string& fault) {
 #ifdef NETLISTERS_WITH_QT
 // The Qt window lives in a module of its own, loaded only when a display is there: linking
 // the toolkit into the program would make every run on the terminal pay for resolving it.
-constexpr char kQtModuleName[] = "libnetlister-form1-qt.so";
+constexpr char kQtModuleStem[] = "netlister-form1-qt";
 
 // What the module offers: the dialog, the open-file dialog and the error box.
 struct QtModule {
@@ -180,21 +156,20 @@ struct QtModule {
 // it): `absent` says so, and the reasons stay empty.
 std::optional<QtModule> LoadQtModule(std::string& reasons, bool& absent) {
   const std::string folder = ProgramLibraryFolder();
-  absent = !folder.empty() && access((folder + "/" + kQtModuleName).c_str(), F_OK) != 0 &&
-           errno == ENOENT;
+  const std::string file_name = platform::SharedLibraryFileName(kQtModuleStem);
+  absent = !folder.empty() && platform::IsMissing(folder + platform::kFolderSeparator + file_name);
   if (absent) return std::nullopt;
   // Never closed: the toolkit does not support being unloaded.
-  void* module = OpenProgramLibrary(kQtModuleName, reasons);
+  void* module = OpenProgramLibrary(file_name.c_str(), reasons);
   if (module == nullptr) return std::nullopt;
   const auto bind = [&](const char* name, auto& entry) {
-    dlerror();
-    if (void* found = dlsym(module, name)) {
+    std::string reason;
+    if (void* found = platform::FindSymbol(module, name, reason)) {
       entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(found);
       return true;
     }
-    const char* error = dlerror();
     if (!reasons.empty()) reasons += "; ";
-    reasons += std::string(kQtModuleName) + ": " + (error != nullptr ? error : "no entry");
+    reasons += file_name + ": " + reason;
     return false;
   };
   QtModule entries;
@@ -227,7 +202,7 @@ int Failure([[maybe_unused]] const FormDefinition& form,
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
 #ifdef NETLISTERS_WITH_QT
-  if (!options.output_given && !IsTerminal(2)) {
+  if (!options.output_given && !platform::IsTerminal(platform::StandardStream::kError)) {
     if (const std::optional<QtModule> module = DesktopModule()) {
       module->show_failure(&form, argc, argv, text.c_str());
     }
@@ -246,7 +221,9 @@ Asked AskForTheDesign([[maybe_unused]] const FormDefinition& form,
                       [[maybe_unused]] ProgramOptions& options, [[maybe_unused]] int argc,
                       [[maybe_unused]] char** argv) {
 #ifdef NETLISTERS_WITH_QT
-  if (!options.design_missing || options.output_given || IsTerminal(0) || IsTerminal(2)) {
+  if (!options.design_missing || options.output_given ||
+      platform::IsTerminal(platform::StandardStream::kInput) ||
+      platform::IsTerminal(platform::StandardStream::kError)) {
     return Asked::kNotAsked;
   }
   const std::optional<QtModule> module = DesktopModule();
@@ -288,7 +265,7 @@ int RunTerminalForm1(const FormDefinition& form) {
     if (!ReadAnswer(output_name)) return 0;  // end of input is Cancel
   } while (output_name.empty());
   // The name is read as a shell would have given it on the command line.
-  output_name = ExpandHomeFolder(output_name, HomeFolder());
+  output_name = ExpandHomeFolder(output_name, platform::HomeFolder());
 
   if (form.takes_run_options) {
     // The run options as the command line left them are the answers' defaults, as they are
@@ -303,6 +280,7 @@ int RunTerminalForm1(const FormDefinition& form) {
 }
 
 int Form1Main(int argc, char** argv, const FormDefinition& form) {
+  platform::PrepareStandardStreams();
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {
     if (argv[i] != nullptr) arguments.emplace_back(argv[i]);

@@ -1,12 +1,12 @@
 #include "ProgramOptions.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+
+#include "Console.h"
+#include "FileIdentity.h"
+#include "FileReading.h"
 
 namespace {
 
@@ -188,32 +188,31 @@ ProgramOptions ReadProgramOptions(const std::vector<std::string>& arguments, boo
 std::string CheckDesignFile(const std::string& design) {
   if (design == kStandardStream) {
     const std::string lead = "(standard input): cannot read: ";
-    struct stat info {};
-    if (::fstat(0, &info) != 0) return lead + std::strerror(errno);
-    if (S_ISDIR(info.st_mode)) return lead + std::strerror(EISDIR);
+    platform::FileKind kind {};
+    if (!platform::KindOfStandardInput(kind)) return lead + platform::LastFailure();
+    if (kind == platform::FileKind::kDirectory) return lead + std::strerror(EISDIR);
     // A netlist is not typed in; a run waiting for one on the terminal would look hung.
-    if (::isatty(0)) return lead + "it is a terminal; give the netlist through a pipe or a '<'";
+    if (platform::IsTerminal(platform::StandardStream::kInput)) {
+      return lead + "it is a terminal; give the netlist through a pipe or a '<'";
+    }
     return {};
   }
   const std::string lead = design + ": cannot read: ";
-  struct stat info {};
-  if (::stat(design.c_str(), &info) != 0) return lead + std::strerror(errno);
+  platform::FileKind kind {};
+  if (!platform::KindOf(design, kind)) return lead + platform::LastFailure();
   // A folder is what the library's read would refuse. A pipe (a FIFO, <(...), /dev/stdin) is
   // read by the library once from its start, so it is not opened here: that would wait for a
   // writer or take what the library was to read. A device is refused.
-  if (S_ISDIR(info.st_mode)) return lead + std::strerror(EISDIR);
-  if (S_ISFIFO(info.st_mode)) return {};
-  if (!S_ISREG(info.st_mode)) return lead + "it is not a regular file or a pipe";
-  const int fd = ::open(design.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return lead + std::strerror(errno);
-  ::close(fd);
+  if (kind == platform::FileKind::kDirectory) return lead + std::strerror(EISDIR);
+  if (kind == platform::FileKind::kPipe) return {};
+  if (kind != platform::FileKind::kRegular) return lead + "it is not a regular file or a pipe";
+  const int fd = platform::OpenToRead(design);
+  if (fd < 0) return lead + platform::LastFailure();
+  platform::CloseFile(fd);
   return {};
 }
 
 bool DesignIsStandardInput(const std::string& design) {
   if (design == kStandardStream) return true;
-  struct stat input {};
-  struct stat named {};
-  return ::fstat(0, &input) == 0 && ::stat(design.c_str(), &named) == 0 &&
-         input.st_dev == named.st_dev && input.st_ino == named.st_ino;
+  return platform::NamesStandardInput(design);
 }

@@ -34,6 +34,11 @@ class FileIdentity {
   std::string name_;  ///< of a file not made yet; empty for an existing one
 };
 
+/// Whether `path` names the very file standard input is, whatever its kind: the file by any of
+/// its names, or the pipe or terminal itself where a name reaches it (/dev/stdin). False where
+/// either is not there.
+bool NamesStandardInput(const std::string& path);
+
 /// Why this user may not write the existing file `path`, in the system's words ("Permission
 /// denied"); empty where it may, or where there is no such file. Asked for the effective user,
 /// as opening the file would be.

@@ -42,6 +42,13 @@ FileIdentity FileIdentity::OfStandardStream(int stream) {
   return identity;
 }
 
+bool NamesStandardInput(const std::string& path) {
+  struct stat input {};
+  struct stat named {};
+  return ::fstat(STDIN_FILENO, &input) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         input.st_dev == named.st_dev && input.st_ino == named.st_ino;
+}
+
 std::string WhyNotWritable(const std::string& path) {
   // AT_EACCESS: the effective user's rights, which an open would be granted, not the real one's.
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT) return {};

@@ -87,6 +87,35 @@ TEST(FileIdentityTest, StandardInputIsAFileOnlyWhereItIsOne) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Standard input is known by any name that reaches it, also where it is a pipe, which has no
+// identity for the four-files rule: a name of the pipe itself is standard input, another pipe
+// and a file are not.
+TEST(FileIdentityTest, NamesOfStandardInputWhateverItIs) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string design = folder.path() + "/board.net";
+  std::ofstream(design) << "(export)\n";
+  fs::create_symlink(design, folder.path() + "/link.net");
+  EXPECT_EXIT(
+      {
+        const int file = ::open(design.c_str(), O_RDONLY);
+        if (file < 0 || ::dup2(file, 0) != 0) std::_Exit(2);
+        if (!NamesStandardInput(folder.path() + "/link.net")) std::_Exit(3);
+        if (!NamesStandardInput("/dev/stdin")) std::_Exit(4);
+        int input[2];
+        int other[2];
+        if (::pipe(input) != 0 || ::pipe(other) != 0 || ::dup2(input[0], 0) != 0) std::_Exit(5);
+        if (!NamesStandardInput("/dev/stdin")) std::_Exit(6);
+        if (!NamesStandardInput("/dev/fd/" + std::to_string(input[0]))) std::_Exit(7);
+        if (NamesStandardInput("/dev/fd/" + std::to_string(other[0]))) std::_Exit(8);
+        if (NamesStandardInput(design)) std::_Exit(9);
+        if (NamesStandardInput(folder.path() + "/missing.net")) std::_Exit(10);
+        ::close(0);
+        std::_Exit(NamesStandardInput(design) ? 11 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // A file this user may not write is told in the system's words; one it may write, and one
 // that is not there, are not.
 TEST(FileIdentityTest, TellsWhyAFileMayNotBeWritten) {

@@ -60,6 +60,15 @@ FileIdentity FileIdentity::OfStandardStream(int stream) {
   return identity;
 }
 
+bool NamesStandardInput(const std::string& path) {
+  uint64_t input_volume = 0, input_index = 0, named_volume = 0, named_index = 0;
+  if (!IdentityOf(::GetStdHandle(STD_INPUT_HANDLE), input_volume, input_index)) return false;
+  HANDLE file = OpenToQuery(win32::Wide(path));
+  const bool known = IdentityOf(file, named_volume, named_index);
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  return known && input_volume == named_volume && input_index == named_index;
+}
+
 std::string WhyNotWritable(const std::string& path) {
   const std::wstring wide = win32::Wide(path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());

@@ -37,6 +37,15 @@ int64_t ReadAt(int fd, int64_t offset, char* into, size_t count);
 /// part-read by whoever ran the program, is not.
 bool IsRegularFileAtStart(int fd, int64_t& size);
 
+/// What a file is, as a check before it is read tells it.
+enum class FileKind { kRegular, kDirectory, kPipe, kOther };
+
+/// What `path` names, following links; false on a failure, which LastFailure() tells.
+bool KindOf(const std::string& path, FileKind& kind);
+
+/// What standard input is; false on a failure (none is open), which LastFailure() tells.
+bool KindOfStandardInput(FileKind& kind);
+
 /// Whether the latest failure of a call on this thread was that a file or folder is not there.
 bool LastFailureIsNotFound();
 

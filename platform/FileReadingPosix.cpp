@@ -43,6 +43,31 @@ bool IsRegularFileAtStart(int fd, int64_t& size) {
   return true;
 }
 
+namespace {
+
+FileKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISFIFO(mode)) return FileKind::kPipe;
+  return FileKind::kOther;
+}
+
+}  // namespace
+
+bool KindOf(const std::string& path, FileKind& kind) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  kind = KindOfMode(info.st_mode);
+  return true;
+}
+
+bool KindOfStandardInput(FileKind& kind) {
+  struct stat info {};
+  if (::fstat(STDIN_FILENO, &info) != 0) return false;
+  kind = KindOfMode(info.st_mode);
+  return true;
+}
+
 bool LastFailureIsNotFound() { return errno == ENOENT; }
 
 std::string LastFailure() { return ::strerror(errno); }

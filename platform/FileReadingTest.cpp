@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -112,6 +113,65 @@ TEST(FileReadingTest, OpensByNameOrStandardInput) {
   EXPECT_TRUE(ClosedOnExec(input));
   CloseFile(input);
   EXPECT_NE(-1, ::fcntl(0, F_GETFD));
+}
+
+// What a name leads to, links followed, and what standard input is, each kind as the check
+// before a read tells it; a name that leads nowhere and a closed standard input are failures
+// in the system's words.
+TEST(FileReadingTest, TellsWhatKindOfFileANameOrStandardInputIs) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string file = folder.path() + "/board.net";
+  std::ofstream(file) << "(export)\n";
+  ASSERT_EQ(0, ::mkfifo((folder.path() + "/fifo").c_str(), 0600));
+  fs::create_directory_symlink(folder.path(), folder.path() + "/folder-link");
+  fs::create_symlink(folder.path() + "/missing", folder.path() + "/dangling");
+  struct Case {
+    const char* why;
+    std::string path;
+    bool known;
+    FileKind kind;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"a regular file", file, true, FileKind::kRegular, ""},
+      {"a folder", folder.path(), true, FileKind::kDirectory, ""},
+      {"a link to a folder", folder.path() + "/folder-link", true, FileKind::kDirectory, ""},
+      {"a FIFO, not opened", folder.path() + "/fifo", true, FileKind::kPipe, ""},
+      {"a device", "/dev/null", true, FileKind::kOther, ""},
+      {"nothing", folder.path() + "/missing", false, FileKind::kOther,
+       "No such file or directory"},
+      {"a link that leads nowhere", folder.path() + "/dangling", false, FileKind::kOther,
+       "No such file or directory"},
+      {"under a file", file + "/x", false, FileKind::kOther, "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    FileKind kind = FileKind::kOther;
+    ASSERT_EQ(c.known, KindOf(c.path, kind));
+    if (c.known) {
+      EXPECT_EQ(c.kind, kind);
+    } else {
+      EXPECT_EQ(c.failure, LastFailure());
+    }
+  }
+  EXPECT_EXIT(
+      {
+        FileKind kind = FileKind::kOther;
+        const int regular = ::open(file.c_str(), O_RDONLY);
+        if (regular < 0 || ::dup2(regular, 0) != 0) std::_Exit(2);
+        if (!KindOfStandardInput(kind) || kind != FileKind::kRegular) std::_Exit(3);
+        int pipe[2];
+        if (::pipe(pipe) != 0 || ::dup2(pipe[0], 0) != 0) std::_Exit(4);
+        if (!KindOfStandardInput(kind) || kind != FileKind::kPipe) std::_Exit(5);
+        const int opened_folder = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+        if (opened_folder < 0 || ::dup2(opened_folder, 0) != 0) std::_Exit(6);
+        if (!KindOfStandardInput(kind) || kind != FileKind::kDirectory) std::_Exit(7);
+        ::close(0);
+        if (KindOfStandardInput(kind) || LastFailure() != "Bad file descriptor") std::_Exit(8);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

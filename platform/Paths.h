@@ -20,4 +20,13 @@ std::string CurrentFolder();
 /// Whether `path` names anything, following links.
 bool Exists(const std::string& path);
 
+/// Whether it is known that nothing is there by the name `path`, following links: a name that
+/// cannot be looked up for another reason (a folder on the way that may not be searched) is
+/// not known to be missing.
+bool IsMissing(const std::string& path);
+
+/// The user's home folder as a shell gives it for "~/", in UTF-8: HOME, else the user's entry
+/// in the password database; on Windows USERPROFILE. Empty where none says.
+std::string HomeFolder();
+
 }  // namespace platform

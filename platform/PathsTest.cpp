@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "FileAppend.h"
@@ -64,6 +67,64 @@ TEST(PathsTest, TellsWhetherANameNamesAnything) {
   EXPECT_TRUE(Exists(folder.path() + "/link"));
   EXPECT_FALSE(Exists(folder.path() + "/dangling"));
   EXPECT_FALSE(Exists(folder.path() + "/missing"));
+}
+
+// Missing is only what is known not to be there: a name behind a folder that may not be
+// searched could be anything, and an installation is not to be taken for one without a part.
+TEST(PathsTest, TellsANameKnownToBeMissing) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string file = folder.path() + "/board.net";
+  std::ofstream(file) << "x";
+  fs::create_symlink(folder.path() + "/missing", folder.path() + "/dangling");
+  fs::create_directory(folder.path() + "/closed");
+  std::ofstream(folder.path() + "/closed/inside") << "x";
+  ::chmod((folder.path() + "/closed").c_str(), 0);
+  struct Case {
+    const char* why;
+    std::string path;
+    bool missing;
+  };
+  const Case cases[] = {
+      {"a file", file, false},
+      {"a folder", folder.path(), false},
+      {"nothing of that name", folder.path() + "/missing", true},
+      {"a link that leads nowhere", folder.path() + "/dangling", true},
+      {"under a folder that is not there", folder.path() + "/missing/inside", true},
+      {"under a file", file + "/inside", false},
+      // Not tried by a user who may search any folder.
+      {"under a folder that may not be searched", folder.path() + "/closed/inside", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(IsMissing(c.path), c.missing);
+  }
+  ::chmod((folder.path() + "/closed").c_str(), 0700);
+}
+
+// HOME as the shell takes it; an empty HOME is none, and the password database answers.
+TEST(PathsTest, FindsTheHomeFolderAsAShellDoes) {
+  const char* old = ::getenv("HOME");
+  const std::optional<std::string> saved = old != nullptr ? std::optional<std::string>(old)
+                                                          : std::nullopt;
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  const std::string listed =
+      ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+              found != nullptr && found->pw_dir != nullptr
+          ? found->pw_dir
+          : "";
+  ::setenv("HOME", "/home/someone else", 1);
+  const std::string set = HomeFolder();
+  ::setenv("HOME", "", 1);
+  const std::string empty = HomeFolder();
+  ::unsetenv("HOME");
+  const std::string unset = HomeFolder();
+  if (saved) ::setenv("HOME", saved->c_str(), 1);
+  EXPECT_EQ(set, "/home/someone else");
+  EXPECT_EQ(empty, listed);
+  EXPECT_EQ(unset, listed);
 }
 
 // Appending keeps what the file held and makes a file that is not there, with the mode the

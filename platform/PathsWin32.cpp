@@ -32,4 +32,19 @@ bool Exists(const std::string& path) {
   return ::GetFileAttributesW(win32::Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool IsMissing(const std::string& path) {
+  if (::GetFileAttributesW(win32::Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+std::string HomeFolder() {
+  const DWORD length = ::GetEnvironmentVariableW(L"USERPROFILE", nullptr, 0);
+  if (length <= 1) return {};
+  std::wstring folder(length, L'\0');
+  const DWORD written = ::GetEnvironmentVariableW(L"USERPROFILE", folder.data(), length);
+  if (written == 0 || written >= length) return {};
+  return win32::Narrow(folder.data(), static_cast<int>(written));
+}
+
 }  // namespace platform
