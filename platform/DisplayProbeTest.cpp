@@ -1,6 +1,7 @@
 // The Wayland probe against sockets of the test's own: one nobody listens on any more, and
 // one whose name is too long for a socket address, which the probe leaves to the toolkit.
 #include "DisplayProbe.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,22 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "platform-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using platform::TemporaryFolder;
 
 // Sets one variable, or clears it, for the life of the object.
 class ScopedVariable {

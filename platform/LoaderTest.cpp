@@ -1,4 +1,5 @@
 #include "Loader.h"
+#include "TemporaryFolder.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -12,23 +13,6 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A folder of the test's own under the temporary folder, removed with it.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "platform-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // A function of the C library, by its C name.
 void* const kCFunction = reinterpret_cast<void*>(static_cast<int (*)(int)>(&::abs));

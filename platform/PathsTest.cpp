@@ -1,4 +1,5 @@
 #include "Paths.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -19,22 +20,6 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "platform-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 TEST(PathsTest, TellsANameThatStandsAlone) {
   struct Case {
