@@ -16,6 +16,7 @@
 #include "DesignText.h"
 #include "ParallelSexprReader.h"
 #include "SexprReader.h"
+#include "ThreadPool.h"
 
 namespace {
 
@@ -40,7 +41,10 @@ bool ReadInPieces(const uint8_t* data, size_t size, std::string& design) {
     Fail("cannot write the netlist to a memory file", "");
   }
   quorbel::DesignBuilder builder;
-  const bool read = quorbel::ReadSexprInParallel(fd, size, builder, {1 + size % 53, 2});
+  // Threads kept for the whole campaign: one started for every input costs more than its
+  // reading, and the sanitizer keeps memory for every thread ever started.
+  static quorbel::ThreadPool pool;
+  const bool read = quorbel::ReadSexprInParallel(fd, size, builder, {1 + size % 53, 2, &pool});
   design = Finished(builder);
   return read;
 }

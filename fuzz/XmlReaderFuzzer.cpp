@@ -20,6 +20,7 @@
 #include "DesignText.h"
 #include "FastXmlReader.h"
 #include "ParallelXmlReader.h"
+#include "ThreadPool.h"
 #include "XmlReader.h"
 
 namespace {
@@ -114,8 +115,12 @@ Outcome ReadInPieces(std::string_view document, size_t piece_bytes) {
     std::fprintf(stderr, "cannot write the document to a memory file\n");
     std::abort();
   }
+  // Threads kept for the whole campaign: one started for every input costs more than its
+  // reading, and the sanitizer keeps memory for every thread ever started.
+  static quorbel::ThreadPool pool;
   quorbel::DesignBuilder builder;
-  if (!quorbel::ReadXmlInParallel(fd, document.size(), "fuzz.xml", builder, {piece_bytes, 2})) {
+  if (!quorbel::ReadXmlInParallel(fd, document.size(), "fuzz.xml", builder,
+                                  {piece_bytes, 2, &pool})) {
     outcome.error = "gave up";
     return outcome;
   }

@@ -59,6 +59,9 @@ bool SessionLog::OpenFile(const std::string& path, std::string& error,
 }
 
 void SessionLog::Write(std::string_view text) {
+  // An empty text may be a view of no data at all (the symbol of a part without a value), and
+  // copying nothing from a null pointer is undefined.
+  if (text.empty()) return;
   NoteLineStart(text);
   Keep(text);
   Append(text.data(), text.size());

@@ -11,7 +11,9 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,42 @@ TEST_F(SessionLogTest, LinesWaitForAFlushPointAndGoOutInOrder) {
     step.act();
     EXPECT_EQ(step.console, Console());
     EXPECT_EQ(step.file, ReadFile(Path("run.log")));
+  }
+}
+
+// An empty text, such as the symbol of a part that has no value (a view of no data), adds
+// nothing wherever it falls in a line: the line, its severity and the kept lines are as
+// without it.
+TEST_F(SessionLogTest, AnEmptyTextAddsNothingToALine) {
+  struct Case {
+    const char* why;
+    std::vector<std::string_view> pieces;  // written in turn, then the line ends
+    std::string line;                      // what goes out
+    char worst;
+  };
+  const std::string_view none;
+  const Case cases[] = {
+      {"a line of nothing but empty texts", {none, none}, "\n", 0},
+      {"at the line's start", {none, "ERROR: broken"}, "ERROR: broken\n", 'E'},
+      {"inside the lead", {"WARN", none, "ING: ", none, "odd"}, "WARNING: odd\n", 'W'},
+      {"after the lead", {"WARNING: x", none}, "WARNING: x\n", 'W'},
+      {"an empty text that is not a null one", {"", "ERROR", "", ": y"}, "ERROR: y\n", 'E'},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string path = Path("case-" + std::to_string(++number));
+    const int console = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(console, 0);
+    {
+      SessionLog log(console);
+      for (const std::string_view piece : c.pieces) log.Write(piece);
+      log.EndLine();
+      EXPECT_EQ(c.worst, log.worst());
+      EXPECT_EQ(c.line, log.KeptText());
+    }
+    close(console);
+    EXPECT_EQ(c.line, ReadFile(path));
   }
 }
 

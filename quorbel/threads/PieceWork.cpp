@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Cores.h"
+#include "ThreadPool.h"
 
 namespace quorbel {
 
@@ -26,6 +27,7 @@ bool ReadFileAt(int fd, int64_t offset, char* into, size_t count) {
 
 PieceWork::PieceWork(size_t size, const SplitOptions& options) {
   threads_ = options.threads != 0 ? options.threads : std::min(UsableCores() - 1, 16U);
+  pool_ = options.pool;
   piece_bytes_ = options.piece_bytes;
   if (piece_bytes_ == 0) {
     // Sixteen pieces a thread share the work out evenly, and pieces of at most a megabyte keep
@@ -44,9 +46,15 @@ bool PieceWork::Run(ReadPiece read, const std::function<bool()>& in_order) {
   if (threads_ == 0) return false;
   read_ = std::move(read);
   std::vector<std::thread> workers;
+  bool pooled = false;
   bool ok = false;
   try {
-    for (unsigned k = 1; k <= threads_; ++k) workers.emplace_back([this, k] { Work(k); });
+    if (pool_ != nullptr) {
+      pool_->Start(threads_, [this](unsigned k) { Work(k); });
+      pooled = true;
+    } else {
+      for (unsigned k = 1; k <= threads_; ++k) workers.emplace_back([this, k] { Work(k); });
+    }
     // The workers start reading only once they are all there: the first thing each does is
     // map memory of its own, and every thread's stack is mapped under the same lock of the
     // address space, which made starting fifteen threads take 30 to 50 ms.
@@ -64,6 +72,7 @@ bool PieceWork::Run(ReadPiece read, const std::function<bool()>& in_order) {
     stopping_ = true;
   }
   room_.notify_all();
+  if (pooled) pool_->Wait();
   for (std::thread& worker : workers) worker.join();
   return ok;
 }

@@ -12,10 +12,15 @@
 
 namespace quorbel {
 
+class ThreadPool;
+
 /// How a large netlist is shared out among threads.
 struct SplitOptions {
   size_t piece_bytes = 0;  ///< bytes of the file each thread takes at a time; 0 chooses
   unsigned threads = 0;    ///< reading threads besides the caller's; 0 chooses
+  /// Where the reading threads come from: a pool that outlives the reading, or none for
+  /// threads of the reading's own.
+  ThreadPool* pool = nullptr;
 };
 
 /// Reads `count` bytes at `offset` of `fd`; false when the file ends first or reading fails.
@@ -43,9 +48,10 @@ class PieceWork {
   size_t piece_bytes() const { return piece_bytes_; }
   size_t pieces() const { return done_.size(); }
 
-  /// Starts the workers on `read` and runs `in_order` on the caller's thread, which calls Await
-  /// and Handed for each piece in turn; then stops the workers and waits for them. Whether there
-  /// were workers to start and `in_order` gave true.
+  /// Starts the workers on `read`, on threads of the pool's where the options name one, and runs
+  /// `in_order` on the caller's thread, which calls Await and Handed for each piece in turn; then
+  /// stops the workers and waits for them. Whether there were workers to start and `in_order`
+  /// gave true.
   bool Run(ReadPiece read, const std::function<bool()>& in_order);
 
   /// Waits until piece `k` is read, reading pieces no worker has taken yet meanwhile; whether it
@@ -66,6 +72,7 @@ class PieceWork {
   void ReadAndPublish(size_t k, unsigned thread);
 
   unsigned threads_ = 0;
+  ThreadPool* pool_ = nullptr;
   size_t piece_bytes_ = 0;
   size_t window_ = 0;  // the pieces read ahead of the caller wait with what they found
   ReadPiece read_;
