@@ -203,6 +203,9 @@ TEST_F(SessionLogTest, AFatalSignalPutsOutTheLinesThatWait) {
     SCOPED_TRACE(c.why);
     const std::string file = Path(std::string("run-") + std::to_string(c.signal_number) + ".log");
     const auto run = [&] {
+      // A shell that starts the tests in the background has them ignore SIGINT, which the
+      // log rightly leaves alone; the signal's own end is what is tried here.
+      signal(c.signal_number, SIG_DFL);
       SessionLog log(STDERR_FILENO);
       std::string error;
       if (!log.OpenFile(file, error)) _exit(3);
