@@ -199,13 +199,18 @@ TEST_F(SessionLogTest, AFatalSignalPutsOutTheLinesThatWait) {
          for (;;) pause();
        }},
   };
+  std::string left_out;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
+    // A shell that starts the tests in the background has them ignore SIGINT, which the log
+    // rightly leaves alone: such a signal ends nothing, so its row has nothing to try.
+    struct sigaction now {};
+    if (sigaction(c.signal_number, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) {
+      left_out += std::string(left_out.empty() ? "" : ", ") + c.why;
+      continue;
+    }
     const std::string file = Path(std::string("run-") + std::to_string(c.signal_number) + ".log");
     const auto run = [&] {
-      // A shell that starts the tests in the background has them ignore SIGINT, which the
-      // log rightly leaves alone; the signal's own end is what is tried here.
-      signal(c.signal_number, SIG_DFL);
       SessionLog log(STDERR_FILENO);
       std::string error;
       if (!log.OpenFile(file, error)) _exit(3);
@@ -220,6 +225,7 @@ TEST_F(SessionLogTest, AFatalSignalPutsOutTheLinesThatWait) {
                 "^out before\nWARNING: waits\nwaits too\n$");
     EXPECT_EQ("out before\nWARNING: waits\nwaits too\n", ReadFile(file));
   }
+  if (!left_out.empty()) GTEST_SKIP() << "ignored since the tests started: " << left_out;
 }
 
 }  // namespace
