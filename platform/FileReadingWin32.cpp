@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "Win32Text.h"
 
@@ -101,8 +104,6 @@ int DuplicateStandardInput() {
   return DescriptorOf(own);
 }
 
-void CloseFile(int fd) noexcept { ::_close(fd); }
-
 int64_t ReadSome(int fd, char* into, size_t count) {
   HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -120,28 +121,124 @@ int64_t ReadSome(int fd, char* into, size_t count) {
   return got;
 }
 
-// The offset goes in the OVERLAPPED of each read, so threads that read one file at once each
-// read their own part. On a handle opened for ordinary reading the system also moves the
-// handle's position to the read's end; the readers read a file either in order or at offsets,
-// never both, so that position is nobody's.
-int64_t ReadAt(int fd, int64_t offset, char* into, size_t count) {
-  HANDLE handle = HandleOf(fd);
-  if (handle == INVALID_HANDLE_VALUE || offset < 0) {
-    errno = offset < 0 ? EINVAL : EBADF;
-    return -1;
+namespace {
+
+// The positioned reads of each descriptor go through a handle of their own, opened again on the
+// same file for overlapped reads: on the descriptor's own handle a read at an offset would also
+// move the position that ReadSome reads on from (a reading that gives up its pieces reads on in
+// order from where its head ended), and reads of a handle opened for ordinary reading are made
+// one at a time, where those of an overlapped one run side by side on several threads. Made at
+// the first positioned read, closed with the descriptor.
+std::mutex positioned_mutex;
+std::vector<std::pair<int, HANDLE>> positioned_handles;
+
+HANDLE PositionedHandleOf(int fd, HANDLE plain) {
+  const std::lock_guard<std::mutex> lock(positioned_mutex);
+  for (const auto& [known, handle] : positioned_handles) {
+    if (known == fd) return handle;
   }
+  HANDLE handle = ::ReOpenFile(plain, GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               FILE_FLAG_OVERLAPPED);
+  if (handle != INVALID_HANDLE_VALUE) positioned_handles.emplace_back(fd, handle);
+  return handle;
+}
+
+void ClosePositionedHandle(int fd) noexcept {
+  const std::lock_guard<std::mutex> lock(positioned_mutex);
+  for (auto entry = positioned_handles.begin(); entry != positioned_handles.end(); ++entry) {
+    if (entry->first == fd) {
+      ::CloseHandle(entry->second);
+      positioned_handles.erase(entry);
+      return;
+    }
+  }
+}
+
+// The event each thread waits on for its own overlapped reads, made once a thread.
+class ReadEvent {
+ public:
+  ReadEvent() : event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~ReadEvent() {
+    if (event_ != nullptr) ::CloseHandle(event_);
+  }
+  ReadEvent(const ReadEvent&) = delete;
+  ReadEvent& operator=(const ReadEvent&) = delete;
+  HANDLE get() const { return event_; }
+
+ private:
+  HANDLE event_;
+};
+
+OVERLAPPED At(int64_t offset) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xffffffffu);
   at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  return at;
+}
+
+// A read at `offset` of the overlapped handle `handle`, waited for: the number read, 0 at the
+// end, or -1 with errno set.
+int64_t ReadOverlapped(HANDLE handle, int64_t offset, char* into, DWORD count) {
+  thread_local ReadEvent event;
+  if (event.get() == nullptr) {
+    win32::SetErrnoFromLastError();
+    return -1;
+  }
+  OVERLAPPED at = At(offset);
+  at.hEvent = event.get();
   DWORD got = 0;
-  if (!::ReadFile(handle, into, static_cast<DWORD>(count < kMostAtOnce ? count : kMostAtOnce),
-                  &got, &at)) {
-    const DWORD error = ::GetLastError();
+  if (!::ReadFile(handle, into, count, &got, &at)) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_IO_PENDING) {
+      if (::GetOverlappedResult(handle, &at, &got, TRUE)) return got;
+      error = ::GetLastError();
+    }
     if (IsEnd(error)) return 0;
     errno = win32::ErrnoOf(error);
     return -1;
   }
   return got;
+}
+
+// Where a handle cannot be opened again, the read goes to the descriptor's own handle, one at a
+// time, and puts its position back.
+int64_t ReadKeepingPosition(HANDLE handle, int64_t offset, char* into, DWORD count) {
+  static std::mutex one_at_a_time;
+  const std::lock_guard<std::mutex> lock(one_at_a_time);
+  LARGE_INTEGER position{};
+  if (!::SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+    win32::SetErrnoFromLastError();
+    return -1;
+  }
+  OVERLAPPED at = At(offset);
+  DWORD got = 0;
+  const bool read = ::ReadFile(handle, into, count, &got, &at);
+  const DWORD error = read ? ERROR_SUCCESS : ::GetLastError();
+  ::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
+  if (read) return got;
+  if (IsEnd(error)) return 0;
+  errno = win32::ErrnoOf(error);
+  return -1;
+}
+
+}  // namespace
+
+void CloseFile(int fd) noexcept {
+  ClosePositionedHandle(fd);
+  ::_close(fd);
+}
+
+int64_t ReadAt(int fd, int64_t offset, char* into, size_t count) {
+  HANDLE plain = HandleOf(fd);
+  if (plain == INVALID_HANDLE_VALUE || offset < 0) {
+    errno = offset < 0 ? EINVAL : EBADF;
+    return -1;
+  }
+  const auto wanted = static_cast<DWORD>(count < kMostAtOnce ? count : kMostAtOnce);
+  HANDLE own = PositionedHandleOf(fd, plain);
+  return own != INVALID_HANDLE_VALUE ? ReadOverlapped(own, offset, into, wanted)
+                                     : ReadKeepingPosition(plain, offset, into, wanted);
 }
 
 bool IsRegularFileAtStart(int fd, int64_t& size) {
