@@ -11,6 +11,7 @@
 #include "DisplayReachable.h"
 #include "Loader.h"
 #include "Paths.h"
+#include "ProgramArguments.h"
 #include "ProgramLibrary.h"
 #include "ProgramOptions.h"
 #include "ShellText.h"
@@ -281,11 +282,8 @@ int RunTerminalForm1(const FormDefinition& form) {
 
 int Form1Main(int argc, char** argv, const FormDefinition& form) {
   platform::PrepareStandardStreams();
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i] != nullptr) arguments.emplace_back(argv[i]);
-  }
-  ProgramOptions options = ReadProgramOptions(arguments, form.takes_run_options);
+  ProgramOptions options =
+      ReadProgramOptions(platform::ProgramArguments(argc, argv), form.takes_run_options);
   switch (options.action) {
     case ProgramOptions::Action::kHelp:
       PrintHelp(form);

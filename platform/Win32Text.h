@@ -2,7 +2,8 @@
 
 #include <string>
 
-// Text between the project's UTF-8 and Windows' UTF-16, for the Win32 halves alone.
+// Text between the project's UTF-8 and Windows' UTF-16, and the system's failures in the C
+// library's numbers, for the Win32 halves alone.
 
 namespace platform::win32 {
 
@@ -15,5 +16,12 @@ std::string Narrow(const wchar_t* text, int length);
 /// The system's sentence for the error `code` (GetLastError), without its line end and final
 /// period.
 std::string Describe(unsigned long code);
+
+/// The C library's errno for the error `code` (GetLastError), so that a failure reads the same
+/// words as on POSIX ("No such file or directory"); EIO for one it has no number for.
+int ErrnoOf(unsigned long code);
+
+/// Sets errno from GetLastError(), for the units whose failures LastFailure() tells.
+void SetErrnoFromLastError();
 
 }  // namespace platform::win32

@@ -15,7 +15,9 @@
 
 #include "quorbel_symbols.h"
 
-#if defined(QUORBEL_BUILDING)
+#if defined(QUORBEL_BUILDING) && defined(_WIN32)
+#define QUORBEL_API __declspec(dllexport)
+#elif defined(QUORBEL_BUILDING)
 #define QUORBEL_API __attribute__((visibility("default")))
 #else
 #define QUORBEL_API

@@ -1,22 +1,19 @@
 #include "PieceWork.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <exception>
 #include <thread>
 #include <utility>
 
 #include "Cores.h"
+#include "FileReading.h"
 #include "ThreadPool.h"
 
 namespace quorbel {
 
 bool ReadFileAt(int fd, int64_t offset, char* into, size_t count) {
   while (count > 0) {
-    const ssize_t got = ::pread(fd, into, count, offset);
-    if (got < 0 && errno == EINTR) continue;
+    const int64_t got = platform::ReadAt(fd, offset, into, count);
     if (got <= 0) return false;
     into += got;
     count -= static_cast<size_t>(got);
