@@ -4,10 +4,10 @@
 // built design, so that a test compares a whole design in one assertion.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +23,9 @@ namespace quorbel::testing_support {
 /// A path in the scratch folder that no other test process uses, since CTest may run the
 /// tests of this binary side by side.
 inline std::string ScratchPath(const std::string& name) {
-  return ::testing::TempDir() + "/quorbel-readers-" + std::to_string(::getpid()) + "-" + name;
+  // Drawn once per process: the same name gives the same path within a test binary's run.
+  static const std::string process = std::to_string(std::random_device{}());
+  return ::testing::TempDir() + "/quorbel-readers-" + process + "-" + name;
 }
 
 inline void WriteFile(const std::string& path, std::string_view content) {

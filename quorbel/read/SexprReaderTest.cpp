@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -111,9 +109,9 @@ TEST(SexprReaderTest, ContentDecidesTheDialect) {
   const std::string missing = ScratchPath("no-such-file.net");
   EXPECT_EQ(missing + ": cannot read: No such file or directory", ReadAndDescribe(missing));
   const std::string folder = ScratchPath("a-folder.net");
-  ::mkdir(folder.c_str(), 0700);
+  std::filesystem::create_directory(folder);
   EXPECT_EQ(folder + ": cannot read: Is a directory", ReadAndDescribe(folder));
-  ::rmdir(folder.c_str());
+  std::filesystem::remove(folder);
 }
 
 TEST(SexprReaderTest, EveryPrefixOfANetlistFailsCleanly) {

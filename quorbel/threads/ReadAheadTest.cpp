@@ -43,7 +43,7 @@ TEST(ReadAheadTest, HandsOverEverythingInFileOrder) {
        {QUORBEL_TESTDATA_DIR, QUORBEL_SESSION_TESTDATA_DIR, KICAD_FIXTURES_DIR}) {
     if (!std::filesystem::is_directory(folder)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      if (entry.path().extension() == ".net") texts.push_back(ReadWholeFile(entry.path()));
+      if (entry.path().extension() == ".net") texts.push_back(ReadWholeFile(entry.path().string()));
     }
   }
   ASSERT_FALSE(texts.empty());
