@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <latch>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
@@ -11,6 +11,24 @@
 
 namespace quorbel {
 namespace {
+
+// A count of jobs that each wait until all have arrived, over the same condition variable and
+// mutex as the pool itself: the library's std::latch for mingw waited for good now and then
+// under wine, where condition variables do not.
+class Arrivals {
+ public:
+  explicit Arrivals(unsigned count) : left_(count) {}
+  void ArriveAndWait() {
+    std::unique_lock lock(mutex_);
+    if (--left_ == 0) all_.notify_all();
+    all_.wait(lock, [this] { return left_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable all_;
+  unsigned left_;
+};
 
 // Each batch runs every job once, numbered from 1, and all at once: each job waits for all the
 // others of its batch, which would never return if any job waited for a thread. The threads
@@ -22,10 +40,10 @@ TEST(ThreadPoolTest, RunsEachBatchAtOnceOnTheSameThreads) {
   std::set<std::thread::id> threads;
   for (const unsigned count : batches) {
     SCOPED_TRACE(std::to_string(count) + " jobs");
-    std::latch all_there(count);
+    Arrivals all_there(count);
     std::vector<int> runs(count + 1, 0);
     pool.Start(count, [&](unsigned k) {
-      all_there.arrive_and_wait();
+      all_there.ArriveAndWait();
       std::lock_guard lock(mutex);
       ++runs.at(k);
       threads.insert(std::this_thread::get_id());
