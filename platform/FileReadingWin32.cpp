@@ -155,21 +155,6 @@ void ClosePositionedHandle(int fd) noexcept {
   }
 }
 
-// The event each thread waits on for its own overlapped reads, made once a thread.
-class ReadEvent {
- public:
-  ReadEvent() : event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~ReadEvent() {
-    if (event_ != nullptr) ::CloseHandle(event_);
-  }
-  ReadEvent(const ReadEvent&) = delete;
-  ReadEvent& operator=(const ReadEvent&) = delete;
-  HANDLE get() const { return event_; }
-
- private:
-  HANDLE event_;
-};
-
 OVERLAPPED At(int64_t offset) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xffffffffu);
@@ -179,26 +164,33 @@ OVERLAPPED At(int64_t offset) {
 
 // A read at `offset` of the overlapped handle `handle`, waited for: the number read, 0 at the
 // end, or -1 with errno set.
+//
+// Each read waits on an event of its own: several threads read the same handle at once, so
+// none may wait on the handle itself. The event is made and closed with the read (a
+// microsecond beside a read of 64 KiB or more), not kept a thread: a thread_local with a
+// destructor in a DLL built by mingw has its destructor run at thread exit after the runtime
+// may have freed the variable's storage, which crashed one run in about seventy under wine.
 int64_t ReadOverlapped(HANDLE handle, int64_t offset, char* into, DWORD count) {
-  thread_local ReadEvent event;
-  if (event.get() == nullptr) {
+  HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (event == nullptr) {
     win32::SetErrnoFromLastError();
     return -1;
   }
   OVERLAPPED at = At(offset);
-  at.hEvent = event.get();
+  at.hEvent = event;
   DWORD got = 0;
+  DWORD error = ERROR_SUCCESS;
   if (!::ReadFile(handle, into, count, &got, &at)) {
-    DWORD error = ::GetLastError();
+    error = ::GetLastError();
     if (error == ERROR_IO_PENDING) {
-      if (::GetOverlappedResult(handle, &at, &got, TRUE)) return got;
-      error = ::GetLastError();
+      error = ::GetOverlappedResult(handle, &at, &got, TRUE) ? ERROR_SUCCESS : ::GetLastError();
     }
-    if (IsEnd(error)) return 0;
-    errno = win32::ErrnoOf(error);
-    return -1;
   }
-  return got;
+  ::CloseHandle(event);
+  if (error == ERROR_SUCCESS) return got;
+  if (IsEnd(error)) return 0;
+  errno = win32::ErrnoOf(error);
+  return -1;
 }
 
 // Where a handle cannot be opened again, the read goes to the descriptor's own handle, one at a
