@@ -162,16 +162,39 @@ OVERLAPPED At(int64_t offset) {
   return at;
 }
 
+// The events the overlapped reads wait on. Several threads read the same handle at once, so
+// none may wait on the handle itself: each read takes an event of its own and gives it back,
+// so that a process makes only as many as it reads at once. Making and closing one for every
+// read would cost two calls to the system a read (under wine about 80 us, as long as the read
+// of 64 KiB itself); one a thread, in a thread_local, is what mingw's runtime cannot give a
+// DLL: the destructor of a thread_local there runs at the thread's exit on storage the
+// runtime may have freed already, which ended one run in about seventy under wine. The
+// events left at the process's end go with it.
+std::mutex spare_events_mutex;
+std::vector<HANDLE> spare_events;
+
+HANDLE TakeEvent() {
+  {
+    const std::lock_guard<std::mutex> lock(spare_events_mutex);
+    if (!spare_events.empty()) {
+      HANDLE event = spare_events.back();
+      spare_events.pop_back();
+      return event;
+    }
+  }
+  // Manual reset, as an overlapped read wants: ReadFile clears it as the read begins.
+  return ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+void GiveBack(HANDLE event) {
+  const std::lock_guard<std::mutex> lock(spare_events_mutex);
+  spare_events.push_back(event);
+}
+
 // A read at `offset` of the overlapped handle `handle`, waited for: the number read, 0 at the
 // end, or -1 with errno set.
-//
-// Each read waits on an event of its own: several threads read the same handle at once, so
-// none may wait on the handle itself. The event is made and closed with the read (a
-// microsecond beside a read of 64 KiB or more), not kept a thread: a thread_local with a
-// destructor in a DLL built by mingw has its destructor run at thread exit after the runtime
-// may have freed the variable's storage, which crashed one run in about seventy under wine.
 int64_t ReadOverlapped(HANDLE handle, int64_t offset, char* into, DWORD count) {
-  HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE event = TakeEvent();
   if (event == nullptr) {
     win32::SetErrnoFromLastError();
     return -1;
@@ -186,7 +209,9 @@ int64_t ReadOverlapped(HANDLE handle, int64_t offset, char* into, DWORD count) {
       error = ::GetOverlappedResult(handle, &at, &got, TRUE) ? ERROR_SUCCESS : ::GetLastError();
     }
   }
-  ::CloseHandle(event);
+  // Nothing is in flight on the event any more: the wait above returns when the read ended,
+  // however it ended.
+  GiveBack(event);
   if (error == ERROR_SUCCESS) return got;
   if (IsEnd(error)) return 0;
   errno = win32::ErrnoOf(error);
