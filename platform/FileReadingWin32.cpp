@@ -123,34 +123,52 @@ int64_t ReadSome(int fd, char* into, size_t count) {
 
 namespace {
 
-// The positioned reads of each descriptor go through a handle of their own, opened again on the
-// same file for overlapped reads: on the descriptor's own handle a read at an offset would also
-// move the position that ReadSome reads on from (a reading that gives up its pieces reads on in
-// order from where its head ended), and reads of a handle opened for ordinary reading are made
-// one at a time, where those of an overlapped one run side by side on several threads. Made at
-// the first positioned read, closed with the descriptor.
+// The positioned reads of each descriptor go through handles of their own, opened again on the
+// same file: on the descriptor's own handle a read at an offset would also move the position
+// that ReadSome reads on from (a reading that gives up its pieces reads on in order from where
+// its head ended), and the reads of one handle opened for ordinary reading are made one at a
+// time, where those of several handles, each a file object of its own, run side by side on
+// several threads. So a read takes a spare handle of its descriptor, or opens one, and gives
+// it back after: a descriptor gets as many as it has reads at once, closed with it.
+//
+// Ordinary handles, not one overlapped handle for all threads: an overlapped read needs an
+// event to wait on, and one a read costs two calls to the system (under wine two server
+// requests, about 80 us, as long as the read of 64 KiB itself); one a thread, in a
+// thread_local, is what mingw's runtime cannot give a DLL, whose thread_local destructors run
+// at the thread's exit on storage the runtime may have freed already (a crash at the end of
+// one run in about seventy under wine).
 std::mutex positioned_mutex;
-std::vector<std::pair<int, HANDLE>> positioned_handles;
+std::vector<std::pair<int, HANDLE>> spare_positioned_handles;
 
-HANDLE PositionedHandleOf(int fd, HANDLE plain) {
-  const std::lock_guard<std::mutex> lock(positioned_mutex);
-  for (const auto& [known, handle] : positioned_handles) {
-    if (known == fd) return handle;
+HANDLE TakePositionedHandle(int fd, HANDLE plain) {
+  {
+    const std::lock_guard<std::mutex> lock(positioned_mutex);
+    for (auto entry = spare_positioned_handles.begin(); entry != spare_positioned_handles.end();
+         ++entry) {
+      if (entry->first == fd) {
+        HANDLE handle = entry->second;
+        spare_positioned_handles.erase(entry);
+        return handle;
+      }
+    }
   }
-  HANDLE handle = ::ReOpenFile(plain, GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               FILE_FLAG_OVERLAPPED);
-  if (handle != INVALID_HANDLE_VALUE) positioned_handles.emplace_back(fd, handle);
-  return handle;
+  return ::ReOpenFile(plain, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      0);
 }
 
-void ClosePositionedHandle(int fd) noexcept {
+void GiveBackPositionedHandle(int fd, HANDLE handle) {
   const std::lock_guard<std::mutex> lock(positioned_mutex);
-  for (auto entry = positioned_handles.begin(); entry != positioned_handles.end(); ++entry) {
+  spare_positioned_handles.emplace_back(fd, handle);
+}
+
+void ClosePositionedHandles(int fd) noexcept {
+  const std::lock_guard<std::mutex> lock(positioned_mutex);
+  for (auto entry = spare_positioned_handles.begin(); entry != spare_positioned_handles.end();) {
     if (entry->first == fd) {
       ::CloseHandle(entry->second);
-      positioned_handles.erase(entry);
-      return;
+      entry = spare_positioned_handles.erase(entry);
+    } else {
+      ++entry;
     }
   }
 }
@@ -162,57 +180,13 @@ OVERLAPPED At(int64_t offset) {
   return at;
 }
 
-// The events the overlapped reads wait on. Several threads read the same handle at once, so
-// none may wait on the handle itself: each read takes an event of its own and gives it back,
-// so that a process makes only as many as it reads at once. Making and closing one for every
-// read would cost two calls to the system a read (under wine about 80 us, as long as the read
-// of 64 KiB itself); one a thread, in a thread_local, is what mingw's runtime cannot give a
-// DLL: the destructor of a thread_local there runs at the thread's exit on storage the
-// runtime may have freed already, which ended one run in about seventy under wine. The
-// events left at the process's end go with it.
-std::mutex spare_events_mutex;
-std::vector<HANDLE> spare_events;
-
-HANDLE TakeEvent() {
-  {
-    const std::lock_guard<std::mutex> lock(spare_events_mutex);
-    if (!spare_events.empty()) {
-      HANDLE event = spare_events.back();
-      spare_events.pop_back();
-      return event;
-    }
-  }
-  // Manual reset, as an overlapped read wants: ReadFile clears it as the read begins.
-  return ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-}
-
-void GiveBack(HANDLE event) {
-  const std::lock_guard<std::mutex> lock(spare_events_mutex);
-  spare_events.push_back(event);
-}
-
-// A read at `offset` of the overlapped handle `handle`, waited for: the number read, 0 at the
-// end, or -1 with errno set.
-int64_t ReadOverlapped(HANDLE handle, int64_t offset, char* into, DWORD count) {
-  HANDLE event = TakeEvent();
-  if (event == nullptr) {
-    win32::SetErrnoFromLastError();
-    return -1;
-  }
+// A read at `offset` of a handle that no other read uses meanwhile: the number read, 0 at the
+// end, or -1 with errno set. It moves the handle's position.
+int64_t ReadHandleAt(HANDLE handle, int64_t offset, char* into, DWORD count) {
   OVERLAPPED at = At(offset);
-  at.hEvent = event;
   DWORD got = 0;
-  DWORD error = ERROR_SUCCESS;
-  if (!::ReadFile(handle, into, count, &got, &at)) {
-    error = ::GetLastError();
-    if (error == ERROR_IO_PENDING) {
-      error = ::GetOverlappedResult(handle, &at, &got, TRUE) ? ERROR_SUCCESS : ::GetLastError();
-    }
-  }
-  // Nothing is in flight on the event any more: the wait above returns when the read ended,
-  // however it ended.
-  GiveBack(event);
-  if (error == ERROR_SUCCESS) return got;
+  if (::ReadFile(handle, into, count, &got, &at)) return got;
+  const DWORD error = ::GetLastError();
   if (IsEnd(error)) return 0;
   errno = win32::ErrnoOf(error);
   return -1;
@@ -228,21 +202,15 @@ int64_t ReadKeepingPosition(HANDLE handle, int64_t offset, char* into, DWORD cou
     win32::SetErrnoFromLastError();
     return -1;
   }
-  OVERLAPPED at = At(offset);
-  DWORD got = 0;
-  const bool read = ::ReadFile(handle, into, count, &got, &at);
-  const DWORD error = read ? ERROR_SUCCESS : ::GetLastError();
+  const int64_t got = ReadHandleAt(handle, offset, into, count);
   ::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
-  if (read) return got;
-  if (IsEnd(error)) return 0;
-  errno = win32::ErrnoOf(error);
-  return -1;
+  return got;
 }
 
 }  // namespace
 
 void CloseFile(int fd) noexcept {
-  ClosePositionedHandle(fd);
+  ClosePositionedHandles(fd);
   ::_close(fd);
 }
 
@@ -253,9 +221,11 @@ int64_t ReadAt(int fd, int64_t offset, char* into, size_t count) {
     return -1;
   }
   const auto wanted = static_cast<DWORD>(count < kMostAtOnce ? count : kMostAtOnce);
-  HANDLE own = PositionedHandleOf(fd, plain);
-  return own != INVALID_HANDLE_VALUE ? ReadOverlapped(own, offset, into, wanted)
-                                     : ReadKeepingPosition(plain, offset, into, wanted);
+  HANDLE own = TakePositionedHandle(fd, plain);
+  if (own == INVALID_HANDLE_VALUE) return ReadKeepingPosition(plain, offset, into, wanted);
+  const int64_t got = ReadHandleAt(own, offset, into, wanted);
+  GiveBackPositionedHandle(fd, own);
+  return got;
 }
 
 bool IsRegularFileAtStart(int fd, int64_t& size) {
