@@ -51,13 +51,13 @@ RunResult RunProgramOnOnePipe(const std::string& program, const std::vector<std:
                               const std::vector<std::string>& env = {});
 
 #ifdef _WIN32
-/// Starts `program` with the command line `command_line` as it stands, with no console at all
-/// (DETACHED_PROCESS), standard input the NUL device and, with `on_pipe`, output and error on
-/// one pipe read into `out`, as KiCad starts a netlist generator on Windows; without it both go
-/// to the NUL device.
-RunResult RunWithoutConsole(const std::string& program, const std::string& command_line,
-                            bool on_pipe, const std::string& cwd = "",
-                            const std::vector<std::string>& env = {});
+/// Starts `program` with the command line `command_line` as it stands, standard input the NUL
+/// device and, with `on_pipe`, output and error on one pipe read into `out`, else both on the
+/// NUL device; with the test's console, or without `console` with none at all
+/// (DETACHED_PROCESS), as KiCad starts a netlist generator on Windows.
+RunResult RunCommandLine(const std::string& program, const std::string& command_line,
+                         bool console, bool on_pipe, const std::string& cwd = "",
+                         const std::vector<std::string>& env = {});
 /// The path of `name` in Windows' system folder (cmd.exe).
 std::string SystemProgram(const std::string& name);
 #endif

@@ -243,11 +243,11 @@ RunResult RunProgramOnOnePipe(const std::string& program, const std::vector<std:
   return Spawn(program, args, streams, cwd, env);
 }
 
-RunResult RunWithoutConsole(const std::string& program, const std::string& command_line,
-                            bool on_pipe, const std::string& cwd,
-                            const std::vector<std::string>& env) {
+RunResult RunCommandLine(const std::string& program, const std::string& command_line,
+                         bool console, bool on_pipe, const std::string& cwd,
+                         const std::vector<std::string>& env) {
   Streams streams;
-  streams.console = false;
+  streams.console = console;
   streams.one_pipe = on_pipe;
   streams.output_to_nul = !on_pipe;
   TempDir io;
