@@ -217,6 +217,29 @@ std::string UniqueFolder(const fs::path& folder, const std::string& prefix) {
   throw std::runtime_error("cannot make a folder in " + Utf8Of(folder));
 }
 
+// Removes `folder` with all in it, read-only files included, through the wide API alone: the
+// \\?\ form reaches what a test made deeper than MAX_PATH.
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path);
+      } else {
+        ::DeleteFileW(path.c_str());
+      }
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+  }
+  ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ::RemoveDirectoryW(folder.c_str());
+}
+
 }  // namespace
 
 bool RunsAsSuperuser() { return false; }
@@ -344,13 +367,7 @@ TempDir::TempDir(const std::string& base)
                          "netlisters-test-")) {}
 
 TempDir::~TempDir() {
-  std::error_code ignored;
-  // Tests mark files read-only to provoke failures, which Windows will not delete.
-  for (auto it = fs::recursive_directory_iterator(PathOf(path_), ignored);
-       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-    ::SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
-  }
-  fs::remove_all(PathOf(path_), ignored);
+  RemoveTree(L"\\\\?\\" + fs::absolute(PathOf(path_)).make_preferred().wstring());
 }
 
 }  // namespace testing_support
