@@ -133,7 +133,8 @@ TEST(Faults, TheFileSizeLimitIsAWriteErrorNotAKill) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const RunResult run = RunFailing(c.program, dir, c.design, c.program.output, {c.limit}, kPrlimit);
+    const RunResult run =
+        RunFailing(c.program, dir, c.design, c.program.output, {c.limit}, kPrlimit);
     EXPECT_EQ(run.err,
               c.program.log + "ERROR: cannot write '" + c.program.output + "': File too large\n");
   }

@@ -23,7 +23,8 @@ TEST(Loader, AMissingDllOrOperationStopsTheProgramWithOneLineOnWindows) {
   const std::string own = Utf8Of(PathOf(root + "/bin/quorbel.dll").make_preferred());
   const std::string missing =
       "frame_driver: cannot load quorbel.dll: " + own + ": Module not found\n";
-  const std::string partial_out = "InitNetDLL(\"\", \"out\", null, 4711) = 0\nGetLogSeverity() = 0\n";
+  const std::string partial_out =
+      "InitNetDLL(\"\", \"out\", null, 4711) = 0\nGetLogSeverity() = 0\n";
   const std::string partial_err =
       "frame_driver: quorbel.dll has no operation 'GetNetCount': Procedure not found\n";
   // A complete library that could answer every call, where the loader must not look.

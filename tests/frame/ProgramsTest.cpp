@@ -396,7 +396,10 @@ TEST(Programs, BadInputEndsWithOneErrorLineAndTheErrorsBox) {
     const std::string output_path = dir.File(c.output);
     const bool output_folder_exists = fs::is_directory(fs::path(output_path).parent_path());
     if (output_folder_exists) WriteFile(output_path, "older output\n");
-    if (locked) fs::permissions(testing_support::PathOf(dir.File("locked")), fs::perms::owner_read | fs::perms::owner_exec);
+    if (locked) {
+      fs::permissions(testing_support::PathOf(dir.File("locked")),
+                      fs::perms::owner_read | fs::perms::owner_exec);
+    }
     const std::set<std::string> before = Entries(dir.path());
 
     const RunResult run =
