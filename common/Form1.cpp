@@ -27,6 +27,11 @@ void PrintHelp(const FormDefinition& form) {
   // KiCad starts a netlist generator without the user's PATH, so the line names this program
   // where it is, quoted so that the line pasted into KiCad runs it wherever it is installed.
   const std::string path = ProgramPath();
+  const std::string shown = path.empty() ? form.program : path;
+  // Windows' command line, KiCad's generator line there included, takes a word in double
+  // quotes, not a shell's single ones; a Windows path holds no double quote.
+  const std::string program_word =
+      platform::kFolderSeparator == '\\' ? "\"" + shown + "\"" : ShellWord(shown);
   const std::string library = platform::SharedLibraryFileName("quorbel");
   std::printf(
       "Usage: %s%s"
@@ -56,7 +61,7 @@ void PrintHelp(const FormDefinition& form) {
       "errors or for a design that cannot be read, 2 for a usage error and when\n"
       "%s or one of its operations is missing.\n",
       form.program, help.usage, form.program, help.description, help.output, help.own_options,
-      help.notes, ShellWord(path.empty() ? form.program : path).c_str(), library.c_str());
+      help.notes, program_word.c_str(), library.c_str());
 }
 
 // The terminal form's side of the run: no window, and a closing box is a line of its own, on

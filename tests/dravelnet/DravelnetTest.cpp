@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -200,14 +199,14 @@ void CheckNetlist(const std::string& netlist, int components) {
 
 TEST(Dravelnet, KicadFixtures) {
   const std::string dir = KICAD_FIXTURES_DIR;
-  DIR* folder = opendir(dir.c_str());
-  if (folder == nullptr) GTEST_SKIP() << "no fixtures at " << dir;
+  std::error_code missing;
+  std::filesystem::directory_iterator folder(dir, missing);
+  if (missing) GTEST_SKIP() << "no fixtures at " << dir;
   std::vector<std::string> files;
-  while (const dirent* entry = readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != ".." && name != "MANIFEST.tsv") files.push_back(name);
+  for (const auto& entry : folder) {
+    const std::string name = entry.path().filename().string();
+    if (name != "MANIFEST.tsv") files.push_back(name);
   }
-  closedir(folder);
   std::sort(files.begin(), files.end());
   const std::map<std::string, int> components = ManifestComponents(dir);
   ASSERT_FALSE(files.empty());

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Console.h"
 #include "CorvaneForm.h"
 #include "Declarations.h"
 #include "DravelnetForm.h"
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
   const char* run_name = std::getenv("FRAME_RUN");
   if (run_name == nullptr) return Form1Main(argc, argv, form);
 
+  // As the programs' own start does: binary streams, so that a line ends in LF on Windows too.
+  platform::PrepareStandardStreams();
   SetCommandLine(argc, argv);
   RecordingHost host(form);
   SetDialogHost(&host);

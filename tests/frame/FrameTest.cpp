@@ -138,6 +138,10 @@ TEST(RunNetlister, EndsWithTheHandOversAndTheBoxTheStatusCallsFor) {
 }
 
 TEST(Loader, AMissingLibraryOrOperationStopsTheProgramWithOneLine) {
+  if (testing_support::kOnWindows) {
+    GTEST_SKIP() << "the names, folders and messages of the shared-object loader; the Windows "
+                    "loader's cases are in FrameWin32Test.cpp";
+  }
   TempDir dir;
   const std::string root = std::filesystem::canonical(dir.path()).string();
   namespace fs = std::filesystem;

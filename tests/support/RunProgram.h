@@ -1,9 +1,25 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace testing_support {
+
+/// True in the Windows build, for the rows of a table that one system alone has.
+#ifdef _WIN32
+inline constexpr bool kOnWindows = true;
+#else
+inline constexpr bool kOnWindows = false;
+#endif
+
+/// The name of the environment variable that names the user's home folder: HOME, or
+/// USERPROFILE on Windows.
+inline constexpr const char* kHomeVariable = kOnWindows ? "USERPROFILE" : "HOME";
+
+/// True when the tests run as the superuser, whom file permissions do not bind; never on
+/// Windows, where a read-only attribute binds everyone.
+bool RunsAsSuperuser();
 
 /// What a finished program left behind.
 struct RunResult {
@@ -13,12 +29,16 @@ struct RunResult {
 };
 
 /// Runs `program` with `args` in `cwd` (empty: the current folder), feeding `input` on standard
-/// input and with the environment `env` (NAME=value entries) only; waits for it to end.
+/// input and with the environment `env` (NAME=value entries) only; waits for it to end. On
+/// Windows the program is started directly, not through a shell, with the arguments quoted as
+/// the C runtime and CommandLineToArgvW take them apart, and SystemRoot is added to `env`
+/// where it lacks it, since Windows' own libraries need it to load.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& input, const std::string& cwd = "",
                      const std::vector<std::string>& env = {});
 
-/// As RunProgram, with standard input closed, as KiCad starts a netlist generator.
+/// As RunProgram, with standard input closed, as KiCad starts a netlist generator; on
+/// Windows standard input is the NUL device.
 RunResult RunProgramWithoutInput(const std::string& program, const std::vector<std::string>& args,
                                  const std::string& cwd = "",
                                  const std::vector<std::string>& env = {});
@@ -29,6 +49,18 @@ RunResult RunProgramWithoutInput(const std::string& program, const std::vector<s
 RunResult RunProgramOnOnePipe(const std::string& program, const std::vector<std::string>& args,
                               const std::string& input, const std::string& cwd = "",
                               const std::vector<std::string>& env = {});
+
+#ifdef _WIN32
+/// Starts `program` with the command line `command_line` as it stands, standard input the NUL
+/// device and, with `on_pipe`, output and error on one pipe read into `out`, else both on the
+/// NUL device; with the test's console, or without `console` with none at all
+/// (DETACHED_PROCESS), as KiCad starts a netlist generator on Windows.
+RunResult RunCommandLine(const std::string& program, const std::string& command_line,
+                         bool console, bool on_pipe, const std::string& cwd = "",
+                         const std::vector<std::string>& env = {});
+/// The path of `name` in Windows' system folder (cmd.exe).
+std::string SystemProgram(const std::string& name);
+#endif
 
 /// A program started and not yet waited for, so that a test can work its windows while it
 /// runs. Its standard streams are as RunProgram's: `input` from a file, output and error to
@@ -50,14 +82,16 @@ class StartedProgram {
 
  private:
   std::string io_;
-  int pid_ = -1;
+  int pid_ = -1;             ///< POSIX: the process id
+  void* process_ = nullptr;  ///< Windows: the process's handle
 };
 
 /// The path of `name` on the test's PATH, as a shell would find it; empty when it is not there.
 std::string FindOnPath(const std::string& name);
 
 /// An X display number that nothing listens on, as a socket file or an abstract socket, so
-/// that DISPLAY=:N names a display that is gone; -1 when every number tried is taken.
+/// that DISPLAY=:N names a display that is gone; -1 when every number tried is taken, and
+/// always on Windows, whose programs reach no X display.
 int UnusedXDisplay();
 
 /// A --log file's `text` without the line that begins each run's lines there (the date and
@@ -79,6 +113,13 @@ class TempDir {
  private:
   std::string path_;
 };
+
+/// The file system's path for a name in UTF-8, the tests' own spelling of every name; on
+/// Windows a plain std::string would be taken in the ANSI code page, where 回路.net has no
+/// spelling.
+std::filesystem::path PathOf(const std::string& utf8);
+/// A path's name in UTF-8.
+std::string Utf8Of(const std::filesystem::path& path);
 
 /// The whole content of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
