@@ -102,7 +102,7 @@ SectionEnd
 
 ; Off by default: KiCad's generator line names the installed program by its full path, which is
 ; all most users need, and a PATH entry reaches every console and program of the user.
-Section /o "Add the install folder to my PATH" SectionPath
+Section /o "Add to my PATH" SectionPath
   Call AddToPath
 SectionEnd
 
