@@ -341,15 +341,20 @@ TEST_F(WindowsDesktop, TheClosingBoxShowsTheSessionLogBehindItsDetails) {
     std::wstring design;
     std::wstring output;  ///< in the test's folder
     std::wstring text;
+    std::string log;  ///< the session log; empty where it names the test's folder
     int exit_status;
   };
   const Case cases[] = {
       {"warnings", kCorvane, WindowsPath(DESKTOP_WARNINGS_DESIGN), L"board.wir",
-       L"Netlister reported warnings -- check Session Log", 0},
+       L"Netlister reported warnings -- check Session Log",
+       "WARNING: Reference 'R1' is given to more than one part; annotate the schematic\n"
+       "WARNING: Reference 'R?' is given to more than one part; annotate the schematic\n"
+       "Initializing\nDone\n",
+       0},
       {"errors", kCorvane, kDesign, L"no such folder\\board.wir",
-       L"Netlister reported errors -- check Session Log", 1},
+       L"Netlister reported errors -- check Session Log", "", 1},
       {"errors of dravelnet", kDravelnet, kDesign, L"no such folder\\board.net",
-       L"Netlister reported errors -- check Session Log", 1},
+       L"Netlister reported errors -- check Session Log", "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -364,16 +369,89 @@ TEST_F(WindowsDesktop, TheClosingBoxShowsTheSessionLogBehindItsDetails) {
     ASSERT_NE(box, nullptr) << program.Finish(0).err;
     EXPECT_FALSE(::IsWindowVisible(form));
     EXPECT_NE(FindChild(box, L"", c.text), nullptr);
-    HWND details = FindChild(box, L"", L"Show Details...");
-    ASSERT_NE(details, nullptr);
-    ::SendMessageW(details, BM_CLICK, 0, 0);
-    // The log is what the program printed.
+    HWND details_button = FindChild(box, L"Button", L"Show Details...");
+    ASSERT_NE(details_button, nullptr);
+    // OK alone, and no icon.
+    std::vector<std::string> buttons;
+    for (HWND child : Children(box)) {
+      if (ClassOf(child) == L"Button") buttons.push_back(Narrow(TextOf(child)));
+      if (ClassOf(child) == L"Static") {
+        EXPECT_NE(::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK, SS_ICON);
+      }
+    }
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Show Details...", "OK"}));
+    // The log is in the box from the start, hidden until asked for.
+    HWND log = nullptr;
+    for (HWND child : Children(box)) {
+      if (ClassOf(child) == L"Static" && !::IsWindowVisible(child)) log = child;
+    }
+    ASSERT_NE(log, nullptr) << "no hidden details";
+    const std::wstring details = TextOf(log);
+    ::SendMessageW(details_button, BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(log) != FALSE; }));
+    EXPECT_NE(FindChild(box, L"Button", L"Hide Details..."), nullptr);
     Front(box);
     Press(VK_RETURN);
     const Finished run = program.Finish();
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.log.empty() ? run.err : c.log);
     EXPECT_EQ(run.exit_status, c.exit_status);
-    EXPECT_NE(run.err, "");
-    (void)Lines;
+    // The details are the log the program printed, its last line end left out.
+    std::string printed = run.err;
+    while (!printed.empty() && printed.back() == '\n') printed.pop_back();
+    EXPECT_NE(printed, "");
+    EXPECT_EQ(Narrow(details), Narrow(Lines(printed)));
+  }
+}
+
+// Started from the desktop, a failure before the dialog is an error box with the program's
+// title as well as the lines on standard error, and without a design the system's open-file
+// dialog asks for one: Cancel there ends the program, a design chosen there goes on to the
+// dialog.
+TEST_F(WindowsDesktop, FromTheDesktopAFailureIsABoxAndAMissingDesignIsAsked) {
+  struct Case {
+    const char* why;
+    const Program& program;
+    std::vector<std::wstring> args;
+    std::wstring box;           ///< the window's title
+    std::string text;           ///< the box's text, or the design typed into the open dialog
+    std::string err;
+    int exit_status;
+  };
+  const std::string missing = Narrow((work_.path() / L"missing.net").wstring());
+  const Case cases[] = {
+      {"a usage error", kCorvane, {L"--bogus", kDesign}, L"Corvane",
+       "corvane: unknown option '--bogus'\nTry 'corvane --help' for more information.",
+       "corvane: unknown option '--bogus'\nTry 'corvane --help' for more information.\n", 2},
+      {"a design that cannot be read", kDravelnet, {Wide(missing)}, L"dravelnet",
+       "ERROR: " + missing + ": cannot read: No such file or directory",
+       "ERROR: " + missing + ": cannot read: No such file or directory\n", 1},
+      {"no design, and Cancel", kDravelnet, {}, L"Open KiCad Netlist", "", "", 0},
+      {"no design, and one chosen", kCorvane, {}, L"Open KiCad Netlist", Narrow(kDesign), "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Started program(c.program.path, c.args, "", work_.path());
+    HWND box = WaitForWindow(program.id(), c.box);
+    ASSERT_NE(box, nullptr) << program.Finish(0).err;
+    Front(box);
+    if (c.box != L"Open KiCad Netlist") {
+      EXPECT_NE(FindChild(box, L"Static", Lines(c.text)), nullptr);
+      Press(VK_RETURN);
+    } else if (c.text.empty()) {
+      Press(VK_ESCAPE);
+    } else {
+      Type(Wide(c.text));
+      Press(VK_RETURN);
+      HWND form = Form(program, c.program);
+      ASSERT_NE(form, nullptr) << program.Finish(0).err;
+      ::PostMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    const Finished run = program.Finish();
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    EXPECT_EQ(work_.Names(), std::vector<std::string>{});
   }
 }
 
