@@ -331,6 +331,69 @@ TEST_F(WindowsDesktop, BrowsePicksCancelKeepsAndThePickMayBeEdited) {
   }
 }
 
+// The save dialog asks before an existing file is replaced: No goes back to the dialog, where
+// Cancel keeps the text box as it was; Yes takes the name. Nothing is written before OK.
+TEST_F(WindowsDesktop, BrowseAsksBeforeAnExistingFileIsReplaced) {
+  const std::filesystem::path existing = work_.path() / L"existing.wir";
+  {
+    HANDLE file = ::CreateFileW(existing.wstring().c_str(), GENERIC_WRITE, 0, nullptr,
+                                CREATE_NEW, 0, nullptr);
+    DWORD written = 0;
+    ::WriteFile(file, "old", 3, &written, nullptr);
+    ::CloseHandle(file);
+  }
+  Started program(kCorvane.path, {kDesign}, "", work_.path());
+  HWND form = Form(program, kCorvane);
+  ASSERT_NE(form, nullptr) << program.Finish(0).err;
+  HWND text1 = FindChild(form, L"Edit", L"");
+  // The question is a box of the save dialog's title with Yes and No.
+  const auto question = [] {
+    HWND found = nullptr;
+    WaitFor([&] {
+      for (HWND w = ::FindWindowExW(nullptr, nullptr, nullptr, L"Output Netlist"); w != nullptr;
+           w = ::FindWindowExW(nullptr, w, nullptr, L"Output Netlist")) {
+        if (::IsWindowVisible(w) && FindChild(w, L"Button", L"&Yes") != nullptr &&
+            FindChild(w, L"Button", L"&No") != nullptr) {
+          found = w;
+          return true;
+        }
+      }
+      return false;
+    });
+    return found;
+  };
+  for (const WORD answer : {'N', 'Y'}) {
+    SCOPED_TRACE(answer == 'N' ? "No" : "Yes");
+    Front(form);
+    Press('B', false, true);
+    HWND save = WaitForWindow(program.id(), L"Output Netlist");
+    ASSERT_NE(save, nullptr);
+    Front(save);
+    Type(existing.wstring());
+    Press(VK_RETURN);
+    HWND asked = question();
+    ASSERT_NE(asked, nullptr);
+    Front(asked);
+    Press(answer);
+    ASSERT_TRUE(WaitUntilGone(asked));
+    if (answer == 'N') {
+      EXPECT_TRUE(::IsWindowVisible(save));
+      Front(save);
+      Press(VK_ESCAPE);
+    }
+    ASSERT_TRUE(WaitUntilGone(save));
+    EXPECT_TRUE(WaitFor([&] {
+      return TextOf(text1) == (answer == 'N' ? L"" : existing.wstring());
+    })) << Narrow(TextOf(text1));
+  }
+  Front(form);
+  Press('C', false, true);
+  const Finished run = program.Finish();
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(ReadFile(existing), "old");
+  EXPECT_EQ(work_.Names(), std::vector<std::string>{"existing.wir"});
+}
+
 // The closing box: the program's title, the text of the run's severity, OK alone, and the
 // session log behind "Show Details...". The program ends when it is closed, with the run's
 // status.
@@ -343,18 +406,44 @@ TEST_F(WindowsDesktop, TheClosingBoxShowsTheSessionLogBehindItsDetails) {
     std::wstring text;
     std::string log;  ///< the session log; empty where it names the test's folder
     int exit_status;
+    std::string details;  ///< what the details show; empty for the whole log
   };
+  // A log longer than a box can show: 45 warnings, one for each reference given twice.
+  const std::filesystem::path many = work_.path() / L"many.net";
+  std::string design = "(export (version \"E\")\n  (components\n";
+  std::string many_log, many_details = "(8 earlier lines not shown)\n";
+  for (int i = 1; i <= 45; ++i) {
+    const std::string ref = "R" + std::to_string(i);
+    design += "    (comp (ref \"" + ref + "\") (value \"1k\"))\n";
+    design += "    (comp (ref \"" + ref + "\") (value \"2k\"))\n";
+    const std::string warning =
+        "WARNING: Reference '" + ref + "' is given to more than one part; annotate the schematic\n";
+    many_log += warning;
+    if (i > 8) many_details += warning;
+  }
+  design += "  )\n  (nets (net (code \"1\") (name \"GND\") (node (ref \"R1\") (pin \"1\")))))\n";
+  many_log += "Initializing\nDone\n";
+  many_details += "Initializing\nDone";
+  {
+    HANDLE file = ::CreateFileW(many.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                0, nullptr);
+    DWORD written = 0;
+    ::WriteFile(file, design.data(), static_cast<DWORD>(design.size()), &written, nullptr);
+    ::CloseHandle(file);
+  }
   const Case cases[] = {
       {"warnings", kCorvane, WindowsPath(DESKTOP_WARNINGS_DESIGN), L"board.wir",
        L"Netlister reported warnings -- check Session Log",
        "WARNING: Reference 'R1' is given to more than one part; annotate the schematic\n"
        "WARNING: Reference 'R?' is given to more than one part; annotate the schematic\n"
        "Initializing\nDone\n",
-       0},
+       0, ""},
       {"errors", kCorvane, kDesign, L"no such folder\\board.wir",
-       L"Netlister reported errors -- check Session Log", "", 1},
+       L"Netlister reported errors -- check Session Log", "", 1, ""},
       {"errors of dravelnet", kDravelnet, kDesign, L"no such folder\\board.net",
-       L"Netlister reported errors -- check Session Log", "", 1},
+       L"Netlister reported errors -- check Session Log", "", 1, ""},
+      {"a long log keeps its last lines", kCorvane, many.wstring(), L"many.wir",
+       L"Netlister reported warnings -- check Session Log", many_log, 0, many_details},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -400,7 +489,7 @@ TEST_F(WindowsDesktop, TheClosingBoxShowsTheSessionLogBehindItsDetails) {
     std::string printed = run.err;
     while (!printed.empty() && printed.back() == '\n') printed.pop_back();
     EXPECT_NE(printed, "");
-    EXPECT_EQ(Narrow(details), Narrow(Lines(printed)));
+    EXPECT_EQ(Narrow(details), Narrow(Lines(c.details.empty() ? printed : c.details)));
   }
 }
 
