@@ -1,6 +1,7 @@
 // The programs' windows on the Windows desktop, as a user works them: each started as Explorer
 // or KiCad starts it, with pipes for its standard streams, on a display of the test's own; its
 // windows found by their titles and worked with keys typed at the keyboard.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -121,17 +122,23 @@ class WindowsDesktop : public testing::Test {
   TempFolder batch_;
 };
 
-// Sizes at 96 DPI, where 15 twips make a pixel; the controls in their tab order, the label
-// before the text box it names; a fixed frame with the close box alone, out of the task bar.
+// Sizes at the display's DPI: 15 twips make a pixel at 96 DPI, 10 at 144 (a 150 % screen,
+// where the tests run again with WINDOWS_DESKTOP_DPI=144); the controls in their tab order,
+// the label before the text box it names; a fixed frame with the close box alone, out of the
+// task bar.
 TEST_F(WindowsDesktop, LayoutCaptionsAndTabOrderOfBothDialogs) {
   struct Case {
     const Program& program;
+    unsigned dpi;
     std::vector<int> place_widths;
     std::string expected;
   };
+  const std::string corvane_tab =
+      "tab: \"OK\" \"\" \"&Browse...\" \"&Cancel\" \"Sort &Nets by Net Name\" "
+      "\"Do not output pin numbers for Grid Array parts\"\n";
+  const std::string dravelnet_tab = "tab: \"OK\" \"\" \"Browse...\" \"Cancel\"\n";
   const Case cases[] = {
-      {kCorvane,
-       {65, 161, 289, 65, 105, 185, 265},
+      {kCorvane, 96, {65, 161, 289, 65, 105, 185, 265},
        "\"Netlist Generation for Corvane Format\" 481x171\n"
        "Button \"OK\" 336,80 65x25\n"
        "Static \"&Output Filename:\" 24,16 161x17\n"
@@ -139,24 +146,47 @@ TEST_F(WindowsDesktop, LayoutCaptionsAndTabOrderOfBothDialogs) {
        "Button \"&Browse...\" 336,40 65x25\n"
        "Button \"&Cancel\" 336,128 105x25\n"
        "Button \"Sort &Nets by Net Name\" 24,88 185x17\n"
-       "Button \"Do not output pin numbers for Grid Array parts\" 24,128 265x17\n"
-       "tab: \"OK\" \"\" \"&Browse...\" \"&Cancel\" \"Sort &Nets by Net Name\" "
-       "\"Do not output pin numbers for Grid Array parts\"\n"},
-      {kDravelnet,
-       {65, 161, 201, 65, 105},
+       "Button \"Do not output pin numbers for Grid Array parts\" 24,128 265x17\n" +
+           corvane_tab},
+      {kDravelnet, 96, {65, 161, 201, 65, 105},
        "\"Netlist Generation For Dravel\" 395x161\n"
        "Button \"OK\" 248,80 65x25\n"
        "Static \"Output Filename:\" 24,16 161x17\n"
        "Edit \"\" 24,40 201x25\n"
        "Button \"Browse...\" 248,40 65x25\n"
-       "Button \"Cancel\" 248,120 105x25\n"
-       "tab: \"OK\" \"\" \"Browse...\" \"Cancel\"\n"},
+       "Button \"Cancel\" 248,120 105x25\n" +
+           dravelnet_tab},
+      // Halves round up.
+      {kCorvane, 144, {98, 242, 434, 98, 158, 278, 398},
+       "\"Netlist Generation for Corvane Format\" 722x257\n"
+       "Button \"OK\" 504,120 98x38\n"
+       "Static \"&Output Filename:\" 36,24 242x26\n"
+       "Edit \"\" 36,60 434x38\n"
+       "Button \"&Browse...\" 504,60 98x38\n"
+       "Button \"&Cancel\" 504,192 158x38\n"
+       "Button \"Sort &Nets by Net Name\" 36,132 278x26\n"
+       "Button \"Do not output pin numbers for Grid Array parts\" 36,192 398x26\n" +
+           corvane_tab},
+      {kDravelnet, 144, {98, 242, 302, 98, 158},
+       "\"Netlist Generation For Dravel\" 593x242\n"
+       "Button \"OK\" 372,120 98x38\n"
+       "Static \"Output Filename:\" 36,24 242x26\n"
+       "Edit \"\" 36,60 302x38\n"
+       "Button \"Browse...\" 372,60 98x38\n"
+       "Button \"Cancel\" 372,180 158x38\n" +
+           dravelnet_tab},
   };
+  const char* dpi_setting = std::getenv("WINDOWS_DESKTOP_DPI");
+  const unsigned dpi = dpi_setting != nullptr ? static_cast<unsigned>(std::atoi(dpi_setting)) : 96;
+  int shown = 0;
   for (const Case& c : cases) {
+    if (c.dpi != dpi) continue;
+    ++shown;
     SCOPED_TRACE(c.program.name);
     Started program(c.program.path, {kDesign}, "", work_.path());
     HWND form = Form(program, c.program);
     ASSERT_NE(form, nullptr) << program.Finish(0).err;
+    EXPECT_EQ(::GetDpiForWindow(form), dpi);
     EXPECT_EQ(Describe(form, c.place_widths), c.expected);
     const LONG style = ::GetWindowLongW(form, GWL_STYLE);
     EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
@@ -173,6 +203,7 @@ TEST_F(WindowsDesktop, LayoutCaptionsAndTabOrderOfBothDialogs) {
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(work_.Names(), std::vector<std::string>{});
   }
+  EXPECT_EQ(shown, 2) << "no layout known at " << dpi << " DPI";
 }
 
 // Enter typed into the text box and Escape anywhere press nothing, and neither does OK while
