@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
@@ -80,6 +81,18 @@ TaskDialogIndirectCall FindTaskDialog() {
   if (controls == nullptr) return nullptr;
   return reinterpret_cast<TaskDialogIndirectCall>(
       reinterpret_cast<void*>(::GetProcAddress(controls, "TaskDialogIndirect")));
+}
+
+// The system would scale a dialog made from a template by the template's dialog units when it
+// moves to a monitor of another DPI; this one is placed in twips and rescales itself.
+void KeepDpiChangesToItself(HWND dialog) {
+  using Call = BOOL(WINAPI*)(HWND, DIALOG_DPI_CHANGE_BEHAVIORS, DIALOG_DPI_CHANGE_BEHAVIORS);
+  HMODULE user = ::GetModuleHandleW(L"user32.dll");
+  // Windows 10 1703 and later; wine has none, and does not move windows between DPIs.
+  const auto call = user != nullptr ? reinterpret_cast<Call>(reinterpret_cast<void*>(
+                                          ::GetProcAddress(user, "SetDialogDpiChangeBehavior")))
+                                    : nullptr;
+  if (call != nullptr) call(dialog, DDC_DISABLE_ALL, DDC_DISABLE_ALL);
 }
 
 void LoadCommonControls() {
@@ -180,7 +193,12 @@ int Form1Dialog::Run() {
   dialog_ = ::CreateDialogIndirectParamW(
       ::GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(&dialog_template), owner_,
       &Form1Dialog::Procedure, reinterpret_cast<LPARAM>(this));
-  if (dialog_ == nullptr) return 2;
+  if (dialog_ == nullptr) {
+    std::fprintf(stderr, "%s: cannot show the dialog: %s\n", form_.program,
+                 platform::win32::Describe(::GetLastError()).c_str());
+    std::fflush(stderr);
+    return 2;
+  }
   ::ShowWindow(dialog_, SW_SHOWNORMAL);
   ::SetForegroundWindow(dialog_);
 
@@ -213,6 +231,7 @@ INT_PTR CALLBACK Form1Dialog::Procedure(HWND dialog, UINT message, WPARAM wparam
 INT_PTR Form1Dialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
+      KeepDpiChangesToItself(dialog_);
       CreateControls();
       Place(::GetDpiForWindow(dialog_), nullptr);
       ::SetWindowTextW(dialog_, Wide(form_.caption).c_str());
