@@ -9,6 +9,9 @@
 #include "Console.h"
 #include "Declarations.h"
 #include "DisplayReachable.h"
+#ifdef NETLISTERS_WITH_WIN32_DIALOG
+#include "Form1Win32.h"
+#endif
 #include "Loader.h"
 #include "Paths.h"
 #include "ProgramArguments.h"
@@ -150,7 +153,7 @@ std::string UsageText(const FormDefinition& form, const std::string& fault) {
 constexpr char kQtModuleStem[] = "netlister-form1-qt";
 
 // What the module offers: the dialog, the open-file dialog and the error box.
-struct QtModule {
+struct DesktopWindows {
   Form1QtModuleEntry run_window = nullptr;
   Form1QtAskForDesignEntry ask_for_design = nullptr;
   Form1QtShowFailureEntry show_failure = nullptr;
@@ -160,7 +163,7 @@ struct QtModule {
 // looked for where libquorbel.so is, in the programs' own library folder. A module that is not
 // there at all is an installation without the window (the Debian package corvane-qt brings
 // it): `absent` says so, and the reasons stay empty.
-std::optional<QtModule> LoadQtModule(std::string& reasons, bool& absent) {
+std::optional<DesktopWindows> LoadQtModule(std::string& reasons, bool& absent) {
   const std::string folder = ProgramLibraryFolder();
   const std::string file_name = platform::SharedLibraryFileName(kQtModuleStem);
   absent = !folder.empty() && platform::IsMissing(folder + platform::kFolderSeparator + file_name);
@@ -178,7 +181,7 @@ std::optional<QtModule> LoadQtModule(std::string& reasons, bool& absent) {
     reasons += file_name + ": " + reason;
     return false;
   };
-  QtModule entries;
+  DesktopWindows entries;
   if (bind(kForm1QtModuleEntryName, entries.run_window) &&
       bind(kForm1QtAskForDesignEntryName, entries.ask_for_design) &&
       bind(kForm1QtShowFailureEntryName, entries.show_failure)) {
@@ -189,12 +192,34 @@ std::optional<QtModule> LoadQtModule(std::string& reasons, bool& absent) {
 
 // The module where a window can show: a display is named and answers, and the module loads.
 // Nothing is said when it cannot: the program then tells what it has to tell without one.
-std::optional<QtModule> DesktopModule() {
+std::optional<DesktopWindows> DesktopModule() {
   if (!DisplayAvailable()) return std::nullopt;
   std::string reasons;
   if (!DisplayReachable(reasons)) return std::nullopt;
   bool absent = false;
   return LoadQtModule(reasons, absent);
+}
+#elif defined(NETLISTERS_WITH_WIN32_DIALOG)
+// On Windows the windows are the system's own, part of the program.
+struct DesktopWindows {
+  int (*run_window)(const FormDefinition* form, int argc, char** argv) =
+      [](const FormDefinition* form, int, char**) { return RunWin32Form1(*form); };
+  int (*ask_for_design)(const FormDefinition* form, int argc, char** argv, std::string* design) =
+      [](const FormDefinition* form, int, char**, std::string* design) {
+        return Win32AskForDesign(*form, *design);
+      };
+  int (*show_failure)(const FormDefinition* form, int argc, char** argv, const char* text) =
+      [](const FormDefinition* form, int, char**, const char* text) {
+        Win32ShowStartFailure(*form, text);
+        return 0;
+      };
+};
+
+// The windows, where they can show; nothing is said when they cannot.
+std::optional<DesktopWindows> DesktopModule() {
+  std::string why;
+  if (!Win32DesktopReachable(why)) return std::nullopt;
+  return DesktopWindows{};
 }
 #endif
 
@@ -207,9 +232,9 @@ int Failure([[maybe_unused]] const FormDefinition& form,
             [[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
-#ifdef NETLISTERS_WITH_QT
+#if defined(NETLISTERS_WITH_QT) || defined(NETLISTERS_WITH_WIN32_DIALOG)
   if (!options.output_given && !platform::IsTerminal(platform::StandardStream::kError)) {
-    if (const std::optional<QtModule> module = DesktopModule()) {
+    if (const std::optional<DesktopWindows> module = DesktopModule()) {
       module->show_failure(&form, argc, argv, text.c_str());
     }
   }
@@ -226,13 +251,13 @@ enum class Asked { kNotAsked, kChosen, kCancelled };
 Asked AskForTheDesign([[maybe_unused]] const FormDefinition& form,
                       [[maybe_unused]] ProgramOptions& options, [[maybe_unused]] int argc,
                       [[maybe_unused]] char** argv) {
-#ifdef NETLISTERS_WITH_QT
+#if defined(NETLISTERS_WITH_QT) || defined(NETLISTERS_WITH_WIN32_DIALOG)
   if (!options.design_missing || options.output_given ||
       platform::IsTerminal(platform::StandardStream::kInput) ||
       platform::IsTerminal(platform::StandardStream::kError)) {
     return Asked::kNotAsked;
   }
-  const std::optional<QtModule> module = DesktopModule();
+  const std::optional<DesktopWindows> module = DesktopModule();
   if (!module) return Asked::kNotAsked;
   std::string design;
   switch (module->ask_for_design(&form, argc, argv, &design)) {
@@ -328,7 +353,7 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
     if (!DisplayReachable(reasons)) {
       std::fprintf(stderr, "%s: cannot reach the display, asking on the terminal: %s\n",
                    form.program, reasons.c_str());
-    } else if (const std::optional<QtModule> module = LoadQtModule(reasons, absent)) {
+    } else if (const std::optional<DesktopWindows> module = LoadQtModule(reasons, absent)) {
       return module->run_window(&form, argc, argv);
     } else if (absent) {
       std::fprintf(stderr,
@@ -339,6 +364,16 @@ int Form1Main(int argc, char** argv, const FormDefinition& form) {
       std::fprintf(stderr, "%s: cannot load the dialog window, asking on the terminal: %s\n",
                    form.program, reasons.c_str());
     }
+    std::fflush(stderr);
+  }
+#elif defined(NETLISTERS_WITH_WIN32_DIALOG)
+  {
+    // A service, an SSH session or wine without a display has no desktop to show the dialog
+    // on; the terminal can still ask.
+    std::string why;
+    if (Win32DesktopReachable(why)) return RunWin32Form1(form);
+    std::fprintf(stderr, "%s: cannot show the dialog window (%s), asking on the terminal\n",
+                 form.program, why.c_str());
     std::fflush(stderr);
   }
 #endif

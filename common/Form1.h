@@ -51,7 +51,8 @@ struct FormDefinition {
 inline constexpr int kTwipsPerPixel = 15;
 
 /// The program: answers --help and --version, else shows the dialog (a Qt window where a
-/// display is available, the terminal form otherwise) and makes the run. Started from the
+/// display is available, on Windows the system's own dialog where a window can show, the
+/// terminal form otherwise) and makes the run. Started from the
 /// desktop without a design, it first asks for one in an open-file dialog, and shows a failure
 /// before the dialog in an error box as well. The exit status.
 int Form1Main(int argc, char** argv, const FormDefinition& form);
