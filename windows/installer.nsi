@@ -77,7 +77,9 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "OriginalFilename" "corvane-${VERSION}-set
 ; other, so that a file the user left there keeps the folder and itself.
 !macro InstalledFiles ACTION
   !insertmacro ${ACTION} "corvane.exe"
+  !insertmacro ${ACTION} "corvane.com"
   !insertmacro ${ACTION} "dravelnet.exe"
+  !insertmacro ${ACTION} "dravelnet.com"
   !insertmacro ${ACTION} "quorbel.dll"
   !insertmacro ${ACTION} "LICENSE.txt"
   !insertmacro ${ACTION} "README.txt"
@@ -126,7 +128,7 @@ SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionPrograms} \
-    "corvane.exe, dravelnet.exe and their library quorbel.dll, with Start menu entries."
+    "corvane and dravelnet (each for the desktop, .exe, and the console, .com) and their library quorbel.dll, with Start menu entries."
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionPath} \
     "Lets a console start corvane and dravelnet by name. The entry goes to your own PATH and is removed again by the uninstaller."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
