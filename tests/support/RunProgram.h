@@ -26,6 +26,13 @@ struct RunResult {
   int exit_status = -1;  ///< the exit code, or 128 + signal when a signal ended it
   std::string out;       ///< standard output
   std::string err;       ///< standard error (the session log)
+  /// Windows: the line a program prints on standard error before its terminal form where it
+  /// can show no window ("corvane: cannot show the dialog window (...), asking on the
+  /// terminal"), as under wine without a display, taken off the front of `err` (or of `out`,
+  /// on one pipe), so that the run's texts compare with the Linux ones, whose tests start the
+  /// programs with no display named and so with no such line. The dialog's own tests hold the
+  /// line itself. Always empty on POSIX.
+  std::string no_window_notice;
 };
 
 /// Runs `program` with `args` in `cwd` (empty: the current folder), feeding `input` on standard

@@ -240,6 +240,31 @@ void RemoveTree(const std::wstring& folder) {
   ::RemoveDirectoryW(folder.c_str());
 }
 
+// Moves the line that a program prints before its terminal form where no window can be made
+// from the front of `text` to `notice`: exactly that line, which names the program by its form
+// (corvane or dravelnet, also where the frame's test driver runs one), or nothing.
+void TakeNoWindowNotice(std::string& text, std::string& notice) {
+  const std::string tail = "), asking on the terminal\n";
+  const size_t end = text.find('\n');
+  if (end == std::string::npos || end + 1 < tail.size() ||
+      text.compare(end + 1 - tail.size(), tail.size(), tail) != 0) {
+    return;
+  }
+  for (const char* form : {"corvane", "dravelnet"}) {
+    const std::string head = std::string(form) + ": cannot show the dialog window (";
+    if (text.compare(0, head.size(), head) == 0) {
+      notice = text.substr(0, end + 1);
+      text.erase(0, end + 1);
+      return;
+    }
+  }
+}
+
+RunResult WithoutNoWindowNotice(RunResult result, bool one_pipe) {
+  TakeNoWindowNotice(one_pipe ? result.out : result.err, result.no_window_notice);
+  return result;
+}
+
 }  // namespace
 
 bool RunsAsSuperuser() { return false; }
@@ -249,12 +274,12 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const std::vector<std::string>& env) {
   Streams streams;
   streams.input = &input;
-  return Spawn(program, args, streams, cwd, env);
+  return WithoutNoWindowNotice(Spawn(program, args, streams, cwd, env), false);
 }
 
 RunResult RunProgramWithoutInput(const std::string& program, const std::vector<std::string>& args,
                                  const std::string& cwd, const std::vector<std::string>& env) {
-  return Spawn(program, args, Streams{}, cwd, env);
+  return WithoutNoWindowNotice(Spawn(program, args, Streams{}, cwd, env), false);
 }
 
 RunResult RunProgramOnOnePipe(const std::string& program, const std::vector<std::string>& args,
@@ -263,7 +288,7 @@ RunResult RunProgramOnOnePipe(const std::string& program, const std::vector<std:
   Streams streams;
   streams.input = &input;
   streams.one_pipe = true;
-  return Spawn(program, args, streams, cwd, env);
+  return WithoutNoWindowNotice(Spawn(program, args, streams, cwd, env), true);
 }
 
 RunResult RunCommandLine(const std::string& program, const std::string& command_line,
@@ -340,7 +365,7 @@ RunResult StartedProgram::Finish(int guard_seconds) {
   result.exit_status = static_cast<int>(code);
   result.out = ReadFile(io_ + "/stdout");
   result.err = ReadFile(io_ + "/stderr");
-  return result;
+  return WithoutNoWindowNotice(std::move(result), false);
 }
 
 std::string FindOnPath(const std::string& name) {
