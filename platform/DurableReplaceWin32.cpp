@@ -85,7 +85,7 @@ bool DurableReplace::Create(const std::string& output, std::string& error) {
   refused_ = false;
   target_ = output;
 
-  const std::wstring wide = win32::Wide(output);
+  const std::wstring wide = win32::SystemPath(output);
   if (wide.empty()) {
     error = Why(ENOENT);  // no name, or one that is not UTF-8, which no file on Windows can have
     return false;
@@ -160,7 +160,7 @@ bool DurableReplace::Create(const std::string& output, std::string& error) {
     std::string name = temp_prefix_ + pid + "-" + std::to_string(attempt) + ".tmp";
     // Not shared for writing or removal while this run writes it; not inherited by programs
     // started from here.
-    HANDLE handle = ::CreateFileW(win32::Wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+    HANDLE handle = ::CreateFileW(win32::SystemPath(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD failure = ::GetLastError();
@@ -170,7 +170,7 @@ bool DurableReplace::Create(const std::string& output, std::string& error) {
     }
     fd_ = WritingDescriptorOf(handle);
     if (fd_ < 0) {
-      ::DeleteFileW(win32::Wide(name).c_str());
+      ::DeleteFileW(win32::SystemPath(name).c_str());
       error = Why(EMFILE);
       return false;
     }
@@ -196,7 +196,7 @@ int DurableReplace::Finish(int written) {
   if (failure == 0 && !in_place_) {
     // MOVEFILE_WRITE_THROUGH returns once the new name is on the disk, which is what the sync
     // of the folder gives on POSIX.
-    if (::MoveFileExW(win32::Wide(temp_path_).c_str(), win32::Wide(target_).c_str(),
+    if (::MoveFileExW(win32::SystemPath(temp_path_).c_str(), win32::SystemPath(target_).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       temp_path_.clear();  // the name is the output's now
     } else {
@@ -213,7 +213,7 @@ void DurableReplace::Abandon() noexcept {
     fd_ = -1;
   }
   if (!temp_path_.empty()) {
-    ::DeleteFileW(win32::Wide(temp_path_).c_str());
+    ::DeleteFileW(win32::SystemPath(temp_path_).c_str());
     temp_path_.clear();
   }
 }

@@ -21,7 +21,7 @@ constexpr size_t kMostAtOnce = 0x40000000;
 // attributes: the handle is not inherited by programs started from here. A file with the
 // read-only attribute is refused by the system ("Permission denied").
 HANDLE OpenAppending(const std::string& path) {
-  const std::wstring wide = win32::Wide(path);
+  const std::wstring wide = win32::SystemPath(path);
   if (wide.empty()) {
     errno = ENOENT;
     return INVALID_HANDLE_VALUE;

@@ -39,8 +39,18 @@ class TemporaryFolder {
   ~TemporaryFolder() {
     std::error_code ignored;
     if (!path_.empty()) {
-      std::filesystem::remove_all(std::filesystem::path(std::u8string(path_.begin(), path_.end())),
-                                  ignored);
+      const std::filesystem::path folder(std::u8string(path_.begin(), path_.end()));
+#ifdef _WIN32
+      // A file with the read-only attribute, which tests give files, cannot be removed.
+      for (auto entry = std::filesystem::recursive_directory_iterator(folder, ignored);
+           !ignored && entry != std::filesystem::recursive_directory_iterator();
+           entry.increment(ignored)) {
+        std::error_code kept;
+        std::filesystem::permissions(entry->path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, kept);
+      }
+#endif
+      std::filesystem::remove_all(folder, ignored);
     }
   }
   TemporaryFolder(const TemporaryFolder&) = delete;
