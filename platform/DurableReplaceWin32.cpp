@@ -13,12 +13,19 @@
 
 // Windows has no nameless files: the temporary file is named from the start, beside the output,
 // and a run that fails removes it. The bytes are written in binary, so that the netlist's CR LF
-// line ends reach the file as they are. The finished file is put in place by MoveFileExW rather
-// than ReplaceFileW: ReplaceFileW would carry the older file's attributes and security over, but
-// it fails where the output is not there yet, so a first run would need another way, and some
-// of its failures leave the older file under another name; MoveFileExW replaces the name in one
-// step whether or not the output is there, and the output was checked before the run to be a
-// file that this user may write, which no other program holds.
+// line ends reach the file as they are.
+//
+// The finished file is put in place by MoveFileExW, not ReplaceFileW. ReplaceFileW carries the
+// older file's attributes, security and streams over to the new one, but what it would keep
+// matters little here: the read-only attribute is refused before the run, and the new file is
+// made by this user in the output's own folder, with the security any new file there gets.
+// Against it: it fails where there is no older file, so that a first run would need the other
+// call anyway; and on an output that another program holds open it can stop half-way, the
+// older file renamed away and the new one not in its place (ERROR_UNABLE_TO_MOVE_REPLACEMENT),
+// where MoveFileExW replaces the name in one step or fails with the older file as it was. An
+// output another program holds without sharing is refused in Create, before anything is
+// written; one that is taken between Create and Finish fails there, and the temporary file is
+// removed.
 
 namespace platform {
 namespace {
