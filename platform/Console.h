@@ -15,8 +15,10 @@ enum class StandardStream { kInput, kOutput, kError };
 bool IsTerminal(StandardStream stream);
 
 /// Readies the standard streams before the first byte goes through them: on Windows standard
-/// input and output in binary mode, so that a netlist read or written there keeps its line
-/// ends, and a console's output in UTF-8, the programs' text. POSIX streams already are so.
+/// input in binary mode, so that a netlist read there keeps its line ends, the text written to
+/// standard output and error with Windows' line ends, CR LF, and a console's output in UTF-8,
+/// the programs' text. A netlist written to standard output goes through a descriptor of its
+/// own in binary. POSIX streams already are so.
 void PrepareStandardStreams();
 
 /// Reads one line of standard input into `line`, without its line end, in UTF-8: from a

@@ -17,8 +17,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
+#include "FileAppend.h"
+#include "FileReading.h"
 #include "Signals.h"
 
 namespace platform {
@@ -77,6 +81,62 @@ TEST(FileWritingTest, WritesAllOrTellsWhyNot) {
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(4096u, fs::file_size(path));
 #endif
+}
+
+// A log's lines reach a file and a pipe as the system's text ends lines: on Windows each LF
+// without its CR gets one, however long the text and wherever the CR LF fall in it; elsewhere
+// the bytes are as they were given.
+TEST(FileWritingTest, WritesALogsLinesAsTheSystemsText) {
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += i % 3 == 0 ? "ab\r\n" : "ab\n";
+  struct Case {
+    std::string text;
+    std::string windows;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"one\n", "one\r\n", "a line"},
+      {"two\r\n", "two\r\n", "a line already ended as Windows ends it"},
+      {"\n\nx", "\r\n\r\nx", "empty lines and a line not ended yet"},
+      {"\xe5\x9b\x9e\xe8\xb7\xaf\n", "\xe5\x9b\x9e\xe8\xb7\xaf\r\n", "UTF-8"},
+      {"a\rb\n", "a\rb\r\n", "a CR inside a line"},
+      {many, "", "more than one buffer of lines"},
+  };
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string expected = c.text;
+#ifdef _WIN32
+    expected = c.windows;
+    if (expected.empty()) {
+      for (int i = 0; i < 5000; ++i) expected += "ab\r\n";
+    }
+#endif
+    const std::string path = folder.path() + "/session.log";
+    std::filesystem::remove(path);
+    const int file = OpenToAppend(path);
+    ASSERT_GE(file, 0) << LastFailure();
+    EXPECT_EQ(0, WriteAllAsItIs(file, c.text.data(), c.text.size()));
+    CloseFile(file);
+    std::ifstream read(path, std::ios::binary);
+    EXPECT_EQ(expected, std::string(std::istreambuf_iterator<char>(read), {}));
+
+    int pipe[2];
+    ASSERT_EQ(0, MakePipe(pipe));
+    std::string piped;
+    std::thread reader([&piped, fd = pipe[0]] {
+      char block[4096];
+      for (int got; (got = ReadEnd(fd, block, sizeof block)) > 0;) {
+        piped.append(block, static_cast<size_t>(got));
+      }
+    });
+    EXPECT_EQ(0, WriteAllAsItIs(pipe[1], c.text.data(), c.text.size()));
+    CloseEnd(pipe[1]);
+    reader.join();
+    CloseEnd(pipe[0]);
+    EXPECT_EQ(expected, piped);
+  }
 }
 
 #ifndef _WIN32

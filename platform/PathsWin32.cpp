@@ -33,7 +33,9 @@ bool Exists(const std::string& path) {
 }
 
 bool IsMissing(const std::string& path) {
-  if (::GetFileAttributesW(win32::SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  if (::GetFileAttributesW(win32::SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return false;
+  }
   const DWORD error = ::GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
