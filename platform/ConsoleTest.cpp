@@ -20,10 +20,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FileWriting.h"
 #ifdef _WIN32
+#include "Loader.h"
 #include "Win32Text.h"
 #endif
 
@@ -143,20 +145,23 @@ TEST(Console, ReadsStandardInputALineAtATime) {
 
 enum : int { kRight, kNoConsole, kNotATerminal, kNotWritten, kNotShown, kNotRead };
 
-// The child of AConsoleGetsAndGivesCharacters: its status is kRight or the step that failed.
-[[noreturn]] void UseAConsoleOfItsOwn() {
-  ::FreeConsole();
-  if (!::AllocConsole()) std::_Exit(kNoConsole);
+// Set for the test program started again inside a pseudo console by
+// AConsoleGetsAndGivesCharacters, which then plays the program's part there.
+constexpr wchar_t kConsoleChild[] = L"PLATFORM_TEST_CONSOLE_CHILD";
+
+// The program's part, on the console it was started in: its status is kRight or the step that
+// failed.
+[[noreturn]] void UseTheConsole() {
   HANDLE output = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
   HANDLE input = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               0, nullptr);
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
   DWORD mode = 0;
   if (output == INVALID_HANDLE_VALUE || input == INVALID_HANDLE_VALUE ||
       !::GetConsoleMode(output, &mode)) {
-    std::_Exit(kNoConsole);  // wine without a display makes one that cannot be used
+    std::_Exit(kNoConsole);
   }
   ::SetStdHandle(STD_ERROR_HANDLE, output);
   ::SetStdHandle(STD_INPUT_HANDLE, input);
@@ -164,8 +169,11 @@ enum : int { kRight, kNoConsole, kNotATerminal, kNotWritten, kNotShown, kNotRead
     std::_Exit(kNotATerminal);
   }
   ::SetConsoleOutputCP(437);  // not UTF-8: the characters must not depend on it
-  const COORD home{0, 0};
-  ::SetConsoleCursorPosition(output, home);
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  ::GetConsoleScreenBufferInfo(output, &screen);
+  const SHORT first = screen.dwCursorPosition.X == 0 ? screen.dwCursorPosition.Y
+                                                     : screen.dwCursorPosition.Y + 1;
+  if (screen.dwCursorPosition.X != 0) ::WriteConsoleW(output, L"\r\n", 2, nullptr, nullptr);
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(output), _O_WRONLY);
   const char text[] =
       "\xe5\x9b\x9e\xe8\xb7\xaf \xd1\x81\xd1\x85\xd0\xb5\xd0\xbc\xd0\xb0\nnext\n";
@@ -173,7 +181,8 @@ enum : int { kRight, kNoConsole, kNotATerminal, kNotWritten, kNotShown, kNotRead
   const struct {
     SHORT row;
     const wchar_t* shown;
-  } rows[] = {{0, L"\u56de\u8def \u0441\u0445\u0435\u043c\u0430"}, {1, L"next"}};
+  } rows[] = {{first, L"\u56de\u8def \u0441\u0445\u0435\u043c\u0430"},
+              {static_cast<SHORT>(first + 1), L"next"}};
   for (const auto& row : rows) {
     wchar_t shown[16] = {};
     DWORD got = 0;
@@ -185,42 +194,93 @@ enum : int { kRight, kNoConsole, kNotATerminal, kNotWritten, kNotShown, kNotRead
     }
   }
   // Typed: 回路, Enter, then Ctrl+Z and Enter.
-  const wchar_t typed[] = L"\u56de\u8def\r\x1a\r";
-  INPUT_RECORD keys[2 * 5] = {};
-  DWORD count = 0;
-  for (const wchar_t c : std::wstring(typed)) {
+  const std::wstring typed = L"\u56de\u8def\r\x1a\r";
+  std::vector<INPUT_RECORD> keys;
+  for (const wchar_t c : typed) {
     for (const BOOL down : {TRUE, FALSE}) {
-      INPUT_RECORD& key = keys[count++];
+      INPUT_RECORD key{};
       key.EventType = KEY_EVENT;
       key.Event.KeyEvent.bKeyDown = down;
       key.Event.KeyEvent.wRepeatCount = 1;
       key.Event.KeyEvent.wVirtualKeyCode = c == L'\r' ? VK_RETURN : 0;
       key.Event.KeyEvent.uChar.UnicodeChar = c;
+      keys.push_back(key);
     }
   }
   DWORD written = 0;
   std::string line;
-  if (!::WriteConsoleInputW(input, keys, count, &written) || written != count ||
-      !ReadLine(line) || line != "\xe5\x9b\x9e\xe8\xb7\xaf" || ReadLine(line)) {
+  if (!::WriteConsoleInputW(input, keys.data(), static_cast<DWORD>(keys.size()), &written) ||
+      written != keys.size() || !ReadLine(line) || line != "\xe5\x9b\x9e\xe8\xb7\xaf" ||
+      ReadLine(line)) {
     std::_Exit(kNotRead);
   }
   std::_Exit(kRight);
 }
 
-// A console of the process's own: it is a terminal; the session log's lines reach it as
-// characters, whatever its code page, each on its own line; a line typed there is read as the
-// characters typed, and Ctrl+Z alone on a line ends the input. The child tells by its status
-// which step failed, or that the system gives it no console.
+// A console of the program's own, as cmd and PowerShell give it: it is a terminal; the session
+// log's lines reach it as characters, whatever its code page, each on a line of its own, which
+// is what the console passes on to the terminal it shows them in; a line typed there is read
+// as the characters typed, and Ctrl+Z alone on a line ends the input. The test program runs
+// again inside a pseudo console, the one kind of console a program can be given without a
+// desktop to show it on, and tells by its status which step failed.
 TEST(Console, AConsoleGetsAndGivesCharacters) {
-  int found = -1;
-  EXPECT_EXIT(UseAConsoleOfItsOwn(),
-              [&found](int status) {
-                found = status;
-                return true;
-              },
-              "");
-  if (found == kNoConsole) GTEST_SKIP() << "the system gives the test no console of its own";
-  EXPECT_EQ(kRight, found);
+  if (::GetEnvironmentVariableW(kConsoleChild, nullptr, 0) > 0) UseTheConsole();
+  HANDLE input_read = nullptr;
+  HANDLE input_write = nullptr;
+  HANDLE output_read = nullptr;
+  HANDLE output_write = nullptr;
+  ASSERT_TRUE(::CreatePipe(&input_read, &input_write, nullptr, 0));
+  ASSERT_TRUE(::CreatePipe(&output_read, &output_write, nullptr, 0));
+  HPCON console = nullptr;
+  if (::CreatePseudoConsole(COORD{80, 25}, input_read, output_write, 0, &console) != S_OK) {
+    GTEST_SKIP() << "the system makes no pseudo console";
+  }
+  // What the console shows goes out to a terminal through the pipe, read as it comes so that
+  // the console never waits for room in it.
+  std::string shown;
+  std::thread reader([&shown, output_read] {
+    char block[4096];
+    DWORD got = 0;
+    while (::ReadFile(output_read, block, sizeof block, &got, nullptr) && got > 0) {
+      shown.append(block, got);
+    }
+  });
+  SIZE_T size = 0;
+  ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> attributes(size);
+  STARTUPINFOEXW start{};
+  start.StartupInfo.cb = sizeof start;
+  start.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+  ASSERT_TRUE(::InitializeProcThreadAttributeList(start.lpAttributeList, 1, 0, &size));
+  ASSERT_TRUE(::UpdateProcThreadAttribute(start.lpAttributeList, 0,
+                                          PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console,
+                                          sizeof console, nullptr, nullptr));
+  std::wstring command = L"\"" + platform::win32::Wide(platform::ProgramPath()) +
+                         L"\" --gtest_filter=Console.AConsoleGetsAndGivesCharacters";
+  ::SetEnvironmentVariableW(kConsoleChild, L"1");
+  PROCESS_INFORMATION child{};
+  const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                                        EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                                        &start.StartupInfo, &child);
+  ::SetEnvironmentVariableW(kConsoleChild, nullptr);
+  DWORD status = 0;
+  if (started) {
+    ::WaitForSingleObject(child.hProcess, INFINITE);
+    ::GetExitCodeProcess(child.hProcess, &status);
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(child.hProcess);
+  }
+  ::ClosePseudoConsole(console);
+  ::CloseHandle(output_write);
+  reader.join();
+  ::DeleteProcThreadAttributeList(start.lpAttributeList);
+  for (HANDLE handle : {input_read, input_write, output_read}) ::CloseHandle(handle);
+  ASSERT_TRUE(started);
+  if (status == kNoConsole) GTEST_SKIP() << "the pseudo console gives the program no console";
+  EXPECT_EQ(static_cast<DWORD>(kRight), status);
+  EXPECT_NE(std::string::npos,
+            shown.find("\xe5\x9b\x9e\xe8\xb7\xaf \xd1\x81\xd1\x85\xd0\xb5\xd0\xbc\xd0\xb0"))
+      << shown;
 }
 #else
 
