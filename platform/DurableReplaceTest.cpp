@@ -141,17 +141,25 @@ TEST(DurableReplaceTest, RefusesAReadOnlyOrHeldOutput) {
   ASSERT_FALSE(folder.path().empty());
   const std::string read_only = folder.path() + "/read-only.wir";
   const std::string held = folder.path() + "/held.wir";
-  std::ofstream(read_only, std::ios::binary) << "older\n";
-  std::ofstream(held, std::ios::binary) << "older\n";
+  const std::string kept = folder.path() + "/kept.wir";
+  for (const std::string& name : {read_only, held, kept}) {
+    std::ofstream(name, std::ios::binary) << "older\n";
+  }
   ASSERT_TRUE(::SetFileAttributesW(win32::Wide(read_only).c_str(), FILE_ATTRIBUTE_READONLY));
   HANDLE holder = ::CreateFileW(win32::Wide(held).c_str(), GENERIC_READ, 0, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
+  // An editor that lets others read and write the file, but not remove or rename it.
+  HANDLE keeper = ::CreateFileW(win32::Wide(kept).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+  ASSERT_NE(INVALID_HANDLE_VALUE, keeper);
   struct Case {
     std::string output;
     const char* reason;
   };
-  const Case cases[] = {{read_only, "read-only"}, {held, "another program"}};
+  const Case cases[] = {
+      {read_only, "read-only"}, {held, "another program"}, {kept, "another program"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
     DurableReplace replace;
@@ -162,9 +170,10 @@ TEST(DurableReplaceTest, RefusesAReadOnlyOrHeldOutput) {
     EXPECT_NE(std::string::npos, error.find(c.reason)) << error;
   }
   ::CloseHandle(holder);
-  EXPECT_EQ("older\n", Contents(read_only));
-  EXPECT_EQ("older\n", Contents(held));
-  EXPECT_EQ((std::vector<std::string>{"held.wir", "read-only.wir"}), Entries(folder.path()));
+  ::CloseHandle(keeper);
+  for (const std::string& name : {read_only, held, kept}) EXPECT_EQ("older\n", Contents(name));
+  EXPECT_EQ((std::vector<std::string>{"held.wir", "kept.wir", "read-only.wir"}),
+            Entries(folder.path()));
 }
 
 // A file that another program opened without sharing after the run began cannot be replaced

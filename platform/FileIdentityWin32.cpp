@@ -81,8 +81,9 @@ std::string WhyNotWritable(const std::string& path) {
     return "the file is read-only (its Read-only attribute is set)";
   }
   // Another program that holds the file open without sharing it (an editor, a spreadsheet)
-  // keeps it from being replaced.
-  HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE,
+  // keeps it from being replaced. Asked for removal too, which renaming the new file over it
+  // needs: a program that lets others write the file but not remove it still holds it.
+  HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
