@@ -80,10 +80,10 @@ TEST(Console, OnlyATerminalIsOne) {
   for (HANDLE handle : {file, read_end, write_end, null_device}) ::CloseHandle(handle);
 }
 
-// What the programs write to their standard output and error is Windows text, its lines ended
-// CR LF, the same as the session log's; what they read from standard input is the bytes as they
-// came, a CR kept for the caller to judge.
-TEST(Console, TheStandardStreamsCarryWindowsText) {
+// What the programs write to their standard output and error, and what they read from
+// standard input, is the bytes as they are: text ends its lines in LF as on POSIX, a CR read is
+// kept for the caller to judge.
+TEST(Console, TheStandardStreamsCarryTheBytesAsTheyAre) {
   TemporaryFolder folder;
   ASSERT_FALSE(folder.path().empty());
   const std::string input = folder.path() + "/input";
@@ -114,8 +114,8 @@ TEST(Console, TheStandardStreamsCarryWindowsText) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
   };
-  EXPECT_EQ("usage\r\n", contents(names[0]));
-  EXPECT_EQ("ERROR: one\r\ntwo\r\n", contents(names[1]));
+  EXPECT_EQ("usage\n", contents(names[0]));
+  EXPECT_EQ("ERROR: one\ntwo\n", contents(names[1]));
 }
 
 // Lines as they were given: blanks and a CR kept for the caller to judge, an empty line is a
@@ -218,8 +218,8 @@ constexpr wchar_t kConsoleChild[] = L"PLATFORM_TEST_CONSOLE_CHILD";
 }
 
 // A console of the program's own, as cmd and PowerShell give it: it is a terminal; the session
-// log's lines reach it as characters, whatever its code page, each on a line of its own, which
-// is what the console passes on to the terminal it shows them in; a line typed there is read
+// log's lines reach it as characters, whatever its code page, each on a line of its own, LF
+// alone ending one; what the console shows is passed on to the terminal it shows it in; a line typed there is read
 // as the characters typed, and Ctrl+Z alone on a line ends the input. The test program runs
 // again inside a pseudo console, the one kind of console a program can be given without a
 // desktop to show it on, and tells by its status which step failed.

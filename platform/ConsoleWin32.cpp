@@ -28,16 +28,14 @@ bool IsTerminal(StandardStream stream) {
          ::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode) != 0;
 }
 
-// Standard input is read in binary: a netlist read from it keeps its line ends, and an answer
-// typed is read by ReadLine, which takes the console's characters itself. Standard output and
-// error carry text for a person (help, prompts, messages), whose lines end as Windows text does,
-// CR LF, as the session log's do (WriteAllAsItIs): the C runtime's text mode gives that. The
-// netlist written to standard output does not go through the C stream but through a descriptor
-// of its own in binary (DurableReplace::CreateForStandardOutput), so its bytes are as they are.
+// All three in binary: a netlist read from standard input keeps its line ends, and the text for
+// a person on standard output and error (help, prompts, messages) ends its lines in LF alone,
+// as the session log's do, for the reasons told at WriteAllAsItIs, where the C runtime's text
+// mode would make them CR LF.
 void PrepareStandardStreams() {
   ::_setmode(::_fileno(stdin), _O_BINARY);
-  ::_setmode(::_fileno(stdout), _O_TEXT);
-  ::_setmode(::_fileno(stderr), _O_TEXT);
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
   ::SetConsoleOutputCP(CP_UTF8);
 }
 

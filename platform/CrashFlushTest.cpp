@@ -89,10 +89,8 @@ TEST(CrashFlushTest, TheKeptLinesReachTheLogFile) {
       {"a fault", &Fault, static_cast<int>(EXCEPTION_ACCESS_VIOLATION)},
       {"an abort", &Abort, 3},
   };
-  const std::string expected = "I 3: part U1 has no value\r\nW 7: net GND has one pin\r\n";
 #else
   const Case cases[] = {{"a fault", &Fault, SIGSEGV}, {"an abort", &Abort, SIGABRT}};
-  const std::string expected = kKeptLines;
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -111,7 +109,7 @@ TEST(CrashFlushTest, TheKeptLinesReachTheLogFile) {
 #endif
     std::ifstream read(std::filesystem::path(std::u8string(log.begin(), log.end())),
                        std::ios::binary);
-    EXPECT_EQ(expected, std::string(std::istreambuf_iterator<char>(read), {}));
+    EXPECT_EQ(kKeptLines, std::string(std::istreambuf_iterator<char>(read), {}));
   }
   if (folder) {
 #ifdef _WIN32

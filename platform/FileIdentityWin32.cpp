@@ -74,11 +74,11 @@ std::string WhyNotWritable(const std::string& path) {
   const std::wstring wide = win32::SystemPath(path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return {};
-  // The system's own words for both are "access denied" and "being used by another process",
-  // which do not tell a user what to change; these do, after "cannot write 'board.wir': ".
+  // The system's own words for both ("Access is denied", "being used by another process") do
+  // not tell a user what to change: what does follows them.
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return "the file is read-only (its Read-only attribute is set)";
+    return win32::Describe(ERROR_ACCESS_DENIED) + " (the file is read-only)";
   }
   // Another program that holds the file open without sharing it (an editor, a spreadsheet)
   // keeps it from being replaced. Asked for removal too, which renaming the new file over it
@@ -90,8 +90,8 @@ std::string WhyNotWritable(const std::string& path) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return {};
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-      return "the file is open in another program, which does not let it be written: close "
-             "it there";
+      return win32::Describe(error) +
+             " (the file is open in another program, which does not let it be replaced)";
     }
     return win32::Describe(error);
   }

@@ -13,9 +13,9 @@ int WriteAll(int fd, const char* data, size_t size) noexcept;
 
 /// The same for a log's lines, which are text for a person: the system's handling of the
 /// file-size limit as it is, since the writes are many and small and two more system calls
-/// each would count. On Windows the lines end as Windows text does, each LF that no CR comes
-/// before written as CR LF, and a console is given the characters (UTF-8 in `data`) rather
-/// than bytes; elsewhere the bytes go as they are. Safe in the crash flush: no allocation.
+/// each would count. The bytes go as they are, LF line ends included; only a Windows console
+/// is given the characters (UTF-8 in `data`) rather than bytes, so that they show whatever its
+/// code page. Safe in the crash flush: no allocation.
 int WriteAllAsItIs(int fd, const char* data, size_t size) noexcept;
 
 /// Asks the system to start putting the `size` bytes written at `offset` on the disk now,

@@ -83,36 +83,29 @@ TEST(FileWritingTest, WritesAllOrTellsWhyNot) {
 #endif
 }
 
-// A log's lines reach a file and a pipe as the system's text ends lines: on Windows each LF
-// without its CR gets one, however long the text and wherever the CR LF fall in it; elsewhere
-// the bytes are as they were given.
-TEST(FileWritingTest, WritesALogsLinesAsTheSystemsText) {
+// A log's lines reach a file and a pipe as they were given, LF alone and CR LF alike, on
+// Windows too, however long the text and wherever its line ends fall in the pieces it is
+// written in.
+TEST(FileWritingTest, WritesALogsLinesAsTheyAre) {
   std::string many;
   for (int i = 0; i < 5000; ++i) many += i % 3 == 0 ? "ab\r\n" : "ab\n";
   struct Case {
     std::string text;
-    std::string windows;
     const char* why;
   };
   const Case cases[] = {
-      {"one\n", "one\r\n", "a line"},
-      {"two\r\n", "two\r\n", "a line already ended as Windows ends it"},
-      {"\n\nx", "\r\n\r\nx", "empty lines and a line not ended yet"},
-      {"\xe5\x9b\x9e\xe8\xb7\xaf\n", "\xe5\x9b\x9e\xe8\xb7\xaf\r\n", "UTF-8"},
-      {"a\rb\n", "a\rb\r\n", "a CR inside a line"},
-      {many, "", "more than one buffer of lines"},
+      {"one\n", "a line"},
+      {"two\r\n", "a line ended as Windows text ends it"},
+      {"\n\nx", "empty lines and a line not ended yet"},
+      {"\xe5\x9b\x9e\xe8\xb7\xaf\n", "UTF-8"},
+      {"a\rb\n", "a CR inside a line"},
+      {many, "more than one buffer of lines"},
   };
   TemporaryFolder folder;
   ASSERT_FALSE(folder.path().empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    std::string expected = c.text;
-#ifdef _WIN32
-    expected = c.windows;
-    if (expected.empty()) {
-      for (int i = 0; i < 5000; ++i) expected += "ab\r\n";
-    }
-#endif
+    const std::string& expected = c.text;
     const std::string path = folder.path() + "/session.log";
     std::filesystem::remove(path);
     const int file = OpenToAppend(path);

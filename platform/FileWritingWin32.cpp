@@ -28,31 +28,12 @@ int WriteHandle(HANDLE handle, const char* data, size_t size) noexcept {
   return 0;
 }
 
-// A log's text as Windows text: each LF that no CR comes before ends its line with CR LF. In
-// pieces through a buffer on the stack, since the crash flush writes through here too and may
-// not allocate.
-int WriteWindowsText(HANDLE handle, const char* data, size_t size) noexcept {
-  char out[8192];
-  size_t used = 0;
-  for (size_t i = 0; i < size; ++i) {
-    if (used + 2 > sizeof out) {
-      if (const int failure = WriteHandle(handle, out, used)) return failure;
-      used = 0;
-    }
-    if (data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) out[used++] = '\r';
-    out[used++] = data[i];
-  }
-  return WriteHandle(handle, out, used);
-}
-
-// The text's characters to a console, which takes UTF-16 whatever its code page, its lines
-// ended as the other Windows text's are. In pieces cut where a character begins, through
-// buffers on the stack.
+// The text's characters to a console, which takes UTF-16 whatever its code page. In pieces cut
+// where a character begins, through a buffer on the stack, since the crash flush writes through
+// here too and may not allocate.
 int WriteConsoleText(HANDLE console, const char* data, size_t size) noexcept {
   constexpr size_t kPiece = 4096;
   wchar_t wide[kPiece];
-  wchar_t out[2 * kPiece];
-  bool after_cr = false;
   while (size > 0) {
     size_t piece = size < kPiece ? size : kPiece;
     if (piece < size) {
@@ -62,15 +43,10 @@ int WriteConsoleText(HANDLE console, const char* data, size_t size) noexcept {
     const int count = ::MultiByteToWideChar(CP_UTF8, 0, data, static_cast<int>(piece), wide,
                                             static_cast<int>(kPiece));
     if (count <= 0) return win32::ErrnoOf(::GetLastError());
-    size_t used = 0;
-    for (int i = 0; i < count; ++i) {
-      if (wide[i] == L'\n' && !after_cr) out[used++] = L'\r';
-      after_cr = wide[i] == L'\r';
-      out[used++] = wide[i];
-    }
+    const auto used = static_cast<size_t>(count);
     for (size_t written = 0; written < used;) {
       DWORD done = 0;
-      if (!::WriteConsoleW(console, out + written, static_cast<DWORD>(used - written), &done,
+      if (!::WriteConsoleW(console, wide + written, static_cast<DWORD>(used - written), &done,
                            nullptr)) {
         return win32::ErrnoOf(::GetLastError());
       }
@@ -99,10 +75,13 @@ int WriteAll(int fd, const char* data, size_t size) noexcept {
   return 0;
 }
 
-// The session log's lines end as Windows text does, CR LF, wherever they go: on the console,
-// in a file or pipe that standard error is, and in a --log file, which a user may open in
-// Notepad or another program that shows a bare LF as nothing; the programs' other text on the
-// standard streams ends the same way (PrepareStandardStreams). A console gets the characters
+// The session log's lines end in LF alone on Windows too, on the console, in a file or pipe
+// that standard error is, and in a --log file, as the programs' other messages do (the standard
+// streams are binary, PrepareStandardStreams): the log's bytes are then the same whichever
+// build wrote them, so that a log that runs on both systems append to, one kept beside a
+// project on a shared drive, keeps one kind of line end, and logs compare equal across the two
+// builds. Every Windows that the programs run on shows such lines as lines: the console takes
+// LF as a line end, and so has Notepad since Windows 10 1809. A console gets the characters
 // through WriteConsoleW, so that the netlist's names show whatever the console's code page.
 int WriteAllAsItIs(int fd, const char* data, size_t size) noexcept {
   HANDLE handle = HandleOf(fd);
@@ -111,7 +90,7 @@ int WriteAllAsItIs(int fd, const char* data, size_t size) noexcept {
   if (::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode)) {
     return WriteConsoleText(handle, data, size);
   }
-  return WriteWindowsText(handle, data, size);
+  return WriteHandle(handle, data, size);
 }
 
 // The system writes the file back on its own; the sync at the end waits for it.
