@@ -311,6 +311,7 @@ int RunTerminalForm1(const FormDefinition& form) {
 }
 
 int Form1Main(int argc, char** argv, const FormDefinition& form) {
+  platform::RestrictLibrarySearch();
   platform::PrepareStandardStreams();
   ProgramOptions options =
       ReadProgramOptions(platform::ProgramArguments(argc, argv), form.takes_run_options);

@@ -14,9 +14,10 @@ enum class StandardStream { kInput, kOutput, kError };
 /// stream at all, as a program started from the desktop has, is not.
 bool IsTerminal(StandardStream stream);
 
-/// Readies the standard streams before the first byte goes through them: on Windows standard
-/// input and output in binary mode, so that a netlist read or written there keeps its line
-/// ends, and a console's output in UTF-8, the programs' text. POSIX streams already are so.
+/// Readies the standard streams before the first byte goes through them: on Windows all three
+/// in binary mode, so that a netlist read or written there keeps its line ends and the
+/// programs' text ends its lines in LF as on POSIX, and a console's output in UTF-8, the
+/// programs' text. POSIX streams already are so.
 void PrepareStandardStreams();
 
 /// Reads one line of standard input into `line`, without its line end, in UTF-8: from a

@@ -28,6 +28,10 @@ bool IsTerminal(StandardStream stream) {
          ::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode) != 0;
 }
 
+// All three in binary: a netlist read from standard input keeps its line ends, and the text for
+// a person on standard output and error (help, prompts, messages) ends its lines in LF alone,
+// as the session log's do, for the reasons told at WriteAllAsItIs, where the C runtime's text
+// mode would make them CR LF.
 void PrepareStandardStreams() {
   ::_setmode(::_fileno(stdin), _O_BINARY);
   ::_setmode(::_fileno(stdout), _O_BINARY);

@@ -13,12 +13,19 @@
 
 // Windows has no nameless files: the temporary file is named from the start, beside the output,
 // and a run that fails removes it. The bytes are written in binary, so that the netlist's CR LF
-// line ends reach the file as they are. The finished file is put in place by MoveFileExW rather
-// than ReplaceFileW: ReplaceFileW would carry the older file's attributes and security over, but
-// it fails where the output is not there yet, so a first run would need another way, and some
-// of its failures leave the older file under another name; MoveFileExW replaces the name in one
-// step whether or not the output is there, and the output was checked before the run to be a
-// file that this user may write, which no other program holds.
+// line ends reach the file as they are.
+//
+// The finished file is put in place by MoveFileExW, not ReplaceFileW. ReplaceFileW carries the
+// older file's attributes, security and streams over to the new one, but what it would keep
+// matters little here: the read-only attribute is refused before the run, and the new file is
+// made by this user in the output's own folder, with the security any new file there gets.
+// Against it: it fails where there is no older file, so that a first run would need the other
+// call anyway; and on an output that another program holds open it can stop half-way, the
+// older file renamed away and the new one not in its place (ERROR_UNABLE_TO_MOVE_REPLACEMENT),
+// where MoveFileExW replaces the name in one step or fails with the older file as it was. An
+// output another program holds without sharing is refused in Create, before anything is
+// written; one that is taken between Create and Finish fails there, and the temporary file is
+// removed.
 
 namespace platform {
 namespace {
@@ -85,7 +92,7 @@ bool DurableReplace::Create(const std::string& output, std::string& error) {
   refused_ = false;
   target_ = output;
 
-  const std::wstring wide = win32::Wide(output);
+  const std::wstring wide = win32::SystemPath(output);
   if (wide.empty()) {
     error = Why(ENOENT);  // no name, or one that is not UTF-8, which no file on Windows can have
     return false;
@@ -160,7 +167,7 @@ bool DurableReplace::Create(const std::string& output, std::string& error) {
     std::string name = temp_prefix_ + pid + "-" + std::to_string(attempt) + ".tmp";
     // Not shared for writing or removal while this run writes it; not inherited by programs
     // started from here.
-    HANDLE handle = ::CreateFileW(win32::Wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+    HANDLE handle = ::CreateFileW(win32::SystemPath(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD failure = ::GetLastError();
@@ -170,7 +177,7 @@ bool DurableReplace::Create(const std::string& output, std::string& error) {
     }
     fd_ = WritingDescriptorOf(handle);
     if (fd_ < 0) {
-      ::DeleteFileW(win32::Wide(name).c_str());
+      ::DeleteFileW(win32::SystemPath(name).c_str());
       error = Why(EMFILE);
       return false;
     }
@@ -196,7 +203,7 @@ int DurableReplace::Finish(int written) {
   if (failure == 0 && !in_place_) {
     // MOVEFILE_WRITE_THROUGH returns once the new name is on the disk, which is what the sync
     // of the folder gives on POSIX.
-    if (::MoveFileExW(win32::Wide(temp_path_).c_str(), win32::Wide(target_).c_str(),
+    if (::MoveFileExW(win32::SystemPath(temp_path_).c_str(), win32::SystemPath(target_).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       temp_path_.clear();  // the name is the output's now
     } else {
@@ -213,7 +220,7 @@ void DurableReplace::Abandon() noexcept {
     fd_ = -1;
   }
   if (!temp_path_.empty()) {
-    ::DeleteFileW(win32::Wide(temp_path_).c_str());
+    ::DeleteFileW(win32::SystemPath(temp_path_).c_str());
     temp_path_.clear();
   }
 }

@@ -19,9 +19,9 @@ constexpr size_t kMostAtOnce = 0x40000000;
 // file's end as one, which is what O_APPEND gives on POSIX, also where other programs append
 // to it at the same time; they may read, append and rename it meanwhile. No security
 // attributes: the handle is not inherited by programs started from here. A file with the
-// read-only attribute is refused by the system ("Permission denied").
+// read-only attribute is refused ("Permission denied").
 HANDLE OpenAppending(const std::string& path) {
-  const std::wstring wide = win32::Wide(path);
+  const std::wstring wide = win32::SystemPath(path);
   if (wide.empty()) {
     errno = ENOENT;
     return INVALID_HANDLE_VALUE;
@@ -29,6 +29,15 @@ HANDLE OpenAppending(const std::string& path) {
   HANDLE handle = ::CreateFileW(wide.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (handle != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(handle, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    // Windows refuses it itself, but wine run by root lets the write through: the attribute
+    // is the user's word that the file is not to change, wherever the program runs.
+    ::CloseHandle(handle);
+    errno = EACCES;
+    return INVALID_HANDLE_VALUE;
+  }
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());

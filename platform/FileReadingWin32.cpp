@@ -68,7 +68,7 @@ bool IsEnd(DWORD error) { return error == ERROR_BROKEN_PIPE || error == ERROR_HA
 }  // namespace
 
 int OpenToRead(const std::string& path) {
-  const std::wstring wide = win32::Wide(path);
+  const std::wstring wide = win32::SystemPath(path);
   if (wide.empty()) {
     errno = ENOENT;  // no name, or one that is not UTF-8, which no file on Windows can have
     return -1;
@@ -241,7 +241,7 @@ bool IsRegularFileAtStart(int fd, int64_t& size) {
 }
 
 bool KindOf(const std::string& path, FileKind& kind) {
-  const std::wstring wide = win32::Wide(path);
+  const std::wstring wide = win32::SystemPath(path);
   if (wide.empty()) {
     errno = ENOENT;
     return false;

@@ -11,8 +11,11 @@ namespace platform {
 /// no progress and gives no reason is EIO, never a loop.
 int WriteAll(int fd, const char* data, size_t size) noexcept;
 
-/// The same, but with the system's handling of the file-size limit as it is: for writes that
-/// are many and small, such as a log's lines, where two more system calls each would count.
+/// The same for a log's lines, which are text for a person: the system's handling of the
+/// file-size limit as it is, since the writes are many and small and two more system calls
+/// each would count. The bytes go as they are, LF line ends included; only a Windows console
+/// is given the characters (UTF-8 in `data`) rather than bytes, so that they show whatever its
+/// code page. Safe in the crash flush: no allocation.
 int WriteAllAsItIs(int fd, const char* data, size_t size) noexcept;
 
 /// Asks the system to start putting the `size` bytes written at `offset` on the disk now,

@@ -27,6 +27,13 @@ std::string SharedLibraryFileName(std::string_view stem);
 /// RUNPATH names it; on Windows the program's own folder. Empty when ProgramPath is.
 std::string ProgramLibraryFolder(std::string_view folder_beside);
 
+/// Keeps the system's loader, for the rest of the process, from looking for a library in the
+/// current folder or along PATH, where a library of the same name planted there would be
+/// taken: on Windows only the program's own folder and the system's are looked in, also for
+/// the libraries the system loads on the program's behalf. Called first thing at the
+/// program's start. Nothing on POSIX, whose loader looks in neither.
+void RestrictLibrarySearch();
+
 /// Loads the shared library `file_name` in `folder` by its full path, never by a bare name,
 /// so that no search path is walked; its dependencies bound at once. Null where it cannot,
 /// with the loader's reason, which names the file, in `reason`.

@@ -88,6 +88,10 @@ std::string ProgramLibraryFolder(std::string_view folder_beside) {
   return parent + "/" + std::string(folder_beside);
 }
 
+// The dynamic loader searches neither the current folder nor PATH, unless LD_LIBRARY_PATH names
+// them, which is the user's own choice.
+void RestrictLibrarySearch() {}
+
 void* OpenLibrary(const std::string& folder, std::string_view file_name, std::string& reason) {
   // A path with a slash: dlopen takes that file and searches nowhere.
   const std::string path = folder + "/" + std::string(file_name);

@@ -44,9 +44,18 @@ std::string ProgramLibraryFolder(std::string_view) {
   return separator == std::string::npos ? std::string() : program.substr(0, separator);
 }
 
+void RestrictLibrarySearch() {
+  // Without it, a bare name is looked for in the current folder and along PATH as well, and a
+  // DLL planted beside a netlist the user opens would be run, for the system's own loads too.
+  ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+}
+
 void* OpenLibrary(const std::string& folder, std::string_view file_name, std::string& reason) {
   // By full path, and its dependencies only from its own folder and the system's: the current
-  // folder and PATH are never searched.
+  // folder and PATH are never searched. The full path with LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR
+  // rather than the bare name with LOAD_LIBRARY_SEARCH_APPLICATION_DIR: the programs' folder is
+  // the library's, so both find the same file, but the full path says in the message which file
+  // was tried, and loads a library of another folder, as the tests do, the same way.
   const std::string path = folder + "\\" + std::string(file_name);
   HMODULE library = ::LoadLibraryExW(
       Wide(path).c_str(), nullptr,

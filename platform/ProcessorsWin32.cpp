@@ -4,35 +4,33 @@
 
 #include <algorithm>
 #include <bit>
-#include <thread>
 #include <vector>
 
 namespace platform {
 
 unsigned AffinityCores() {
-  // A process starts in one processor group, but may have been given several; its affinity
-  // within each is that group's active processors, narrowed by the process's mask in the group
-  // it runs in.
+  // A process starts in one processor group, where its affinity mask is what it may use;
+  // Windows 11 lets a process run in several, and then it may use every active processor of
+  // each. Never more than the system has active, and at least one.
+  const unsigned system = std::max<DWORD>(1, ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
   const HANDLE process = ::GetCurrentProcess();
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  const bool masked = ::GetProcessAffinityMask(process, &process_mask, &system_mask) != 0 &&
+                      process_mask != 0;
   USHORT count = 0;
   ::GetProcessGroupAffinity(process, &count, nullptr);
   std::vector<USHORT> groups(std::max<USHORT>(count, 1));
   count = static_cast<USHORT>(groups.size());
-  if (!::GetProcessGroupAffinity(process, &count, groups.data())) {
-    return std::max(1U, std::thread::hardware_concurrency());
-  }
-  DWORD_PTR process_mask = 0;
-  DWORD_PTR system_mask = 0;
-  const bool masked = ::GetProcessAffinityMask(process, &process_mask, &system_mask) != 0;
   unsigned cores = 0;
-  for (USHORT i = 0; i < count; ++i) {
-    if (count == 1 && masked) {
-      cores += static_cast<unsigned>(std::popcount(static_cast<unsigned long long>(process_mask)));
-    } else {
-      cores += ::GetActiveProcessorCount(groups[i]);
-    }
+  if (!::GetProcessGroupAffinity(process, &count, groups.data()) || count <= 1) {
+    cores = masked ? static_cast<unsigned>(
+                         std::popcount(static_cast<unsigned long long>(process_mask)))
+                   : system;
+  } else {
+    for (USHORT i = 0; i < count; ++i) cores += ::GetActiveProcessorCount(groups[i]);
   }
-  return std::max(1U, cores);
+  return std::clamp(cores, 1U, system);
 }
 
 bool AddressSpaceLimited() {

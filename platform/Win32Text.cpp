@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cwchar>
 
 namespace platform::win32 {
 
@@ -15,6 +16,31 @@ std::wstring Wide(const std::string& text) {
                           static_cast<int>(text.size()), wide.data(), count);
   }
   return wide;
+}
+
+std::wstring SystemPath(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  if (wide.empty()) return wide;
+  const auto begins = [](const std::wstring& name, const wchar_t* start) {
+    return name.compare(0, std::wcslen(start), start) == 0;
+  };
+  if (begins(wide, L"\\\\?\\") || begins(wide, L"\\\\.\\")) return wide;
+  // The wide GetFullPathNameW takes and gives names past 260 characters; the answer's length
+  // counts its terminating zero only when the buffer was too small.
+  std::wstring full(wide.size() + 262, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()),
+                                            full.data(), nullptr);
+    if (length == 0) return wide;  // the system's own call will tell what is wrong with it
+    if (length < full.size()) {
+      full.resize(length);
+      break;
+    }
+    full.resize(length);
+  }
+  if (begins(full, L"\\\\.\\")) return full;  // a device: "NUL" is "\\.\NUL"
+  if (begins(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
 }
 
 std::string Narrow(const wchar_t* text, int length) {
