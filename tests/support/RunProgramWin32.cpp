@@ -163,7 +163,10 @@ RunResult Start(const std::string& program, const std::wstring& command_line,
   input.Close();
   output.Close();
   error.Close();
-  if (!started) throw std::runtime_error("cannot start " + program);
+  if (!started) {
+    throw std::runtime_error("cannot start " + program + ": error " +
+                             std::to_string(::GetLastError()));
+  }
   Handle child(process.hProcess);
   ::CloseHandle(process.hThread);
 
@@ -332,9 +335,10 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
                         CREATE_UNICODE_ENVIRONMENT, environment.data(),
                         folder_name.empty() ? nullptr : folder_name.c_str(), &startup,
                         &process)) {
+    const DWORD error = ::GetLastError();
     std::error_code ignored;
     fs::remove_all(PathOf(io_), ignored);
-    throw std::runtime_error("cannot start " + program);
+    throw std::runtime_error("cannot start " + program + ": error " + std::to_string(error));
   }
   ::CloseHandle(process.hThread);
   process_ = process.hProcess;
