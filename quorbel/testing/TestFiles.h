@@ -59,6 +59,9 @@ class StandardInputAs {
   intptr_t saved_handle_ = 0;  ///< the system's own standard input where it keeps one apart
 };
 
+/// Whether this is a Windows build, for a case that meets a fault known there.
+bool SystemIsWindows();
+
 /// Sets the environment variable `name` to `value`, for this process and what it starts.
 void SetVariable(const std::string& name, const std::string& value);
 /// Removes the environment variable `name`.

@@ -35,6 +35,8 @@ StandardInputAs::~StandardInputAs() {
   }
 }
 
+bool SystemIsWindows() { return false; }
+
 void SetVariable(const std::string& name, const std::string& value) {
   ::setenv(name.c_str(), value.c_str(), 1);
 }

@@ -50,6 +50,8 @@ StandardInputAs::~StandardInputAs() {
   }
 }
 
+bool SystemIsWindows() { return true; }
+
 void SetVariable(const std::string& name, const std::string& value) {
   ::_wputenv_s(platform::win32::Wide(name).c_str(), platform::win32::Wide(value).c_str());
 }
