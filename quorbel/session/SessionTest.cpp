@@ -876,5 +876,34 @@ TEST_F(SessionTest, InsertFileInPMAddsEachOutputOnce) {
             Console());
 }
 
+// An output named in letters beyond ASCII is listed by the same name, in UTF-8 as it was given,
+// whatever the system's own code page for narrow names.
+TEST_F(SessionTest, InsertFileInPMListsANameBeyondAsciiAsItWasGiven) {
+  const fs::path cwd = fs::current_path();
+  fs::current_path(folder_);
+  struct Case {
+    const char* why;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"Han", "\xe5\x9b\x9e\xe8\xb7\xaf.wir"},                      // 回路.wir
+      {"Cyrillic", "\xd1\x81\xd1\x85\xd0\xb5\xd0\xbc\xd0\xb0.wir"},  // схема.wir
+      {"Latin", "a\xc3\xa9.wir"},                                     // aé.wir
+  };
+  std::string expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_EQ(0, Open("--project p.lst " + kWalkDesign, c.output));
+    s().WriteString(1, "x");
+    ASSERT_EQ(0, s().NetDLLCleanup());
+    EXPECT_EQ("x", ReadFile(Path(c.output)));
+    EXPECT_EQ(0, s().InsertFileInPM(c.output.c_str()));
+    expected += InSystemForm(Path(c.output)) + "\n";
+  }
+  fs::current_path(cwd);
+  EXPECT_EQ(expected, ReadFile(Path("p.lst")));
+  EXPECT_EQ("", Console());
+}
+
 }  // namespace
 }  // namespace quorbel
