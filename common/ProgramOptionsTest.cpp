@@ -1,6 +1,7 @@
 // The reading of the command line before any dialog shows, and the check of the design file.
 #include "ProgramOptions.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,7 @@
 
 #include "CommandLineText.h"
 #include "FileReading.h"
-#include "TestFiles.h"
+#include "TestSystem.h"
 
 namespace {
 
@@ -157,10 +158,10 @@ TEST(ProgramOptions, TellsAMissingDesignAndABatchRunApart) {
 // The design file as every system has it: what opens is taken, what does not is named with the
 // system's reason, in the words a POSIX system uses.
 TEST(CheckDesignFile, TakesAFileThatOpensAndNamesOneThatDoesNot) {
-  const test_files::TestFolder dir("netlister-design-check");
+  const test_system::TestFolder dir("netlister-design-check");
   ASSERT_FALSE(dir.path().empty());
   const std::string d = dir.path() + "/";
-  test_files::WriteFile(d + "board.net", "(export)\n");
+  test_system::WriteFile(d + "board.net", "(export)\n");
   struct Case {
     std::string design;
     std::string expected;
@@ -179,13 +180,13 @@ TEST(CheckDesignFile, TakesAFileThatOpensAndNamesOneThatDoesNot) {
 
 // "-" is standard input, which is taken on a file or a pipe and refused where there is none.
 TEST(CheckDesignFile, TakesStandardInputOnAFileOrAPipe) {
-  const test_files::TestFolder dir("netlister-design-input");
+  const test_system::TestFolder dir("netlister-design-input");
   ASSERT_FALSE(dir.path().empty());
-  test_files::WriteFile(dir.File("board.net"), "(export)\n");
+  test_system::WriteFile(dir.File("board.net"), "(export)\n");
   const int file = platform::OpenToRead(dir.File("board.net"));
   ASSERT_GE(file, 0);
   int pipe_ends[2] = {-1, -1};
-  ASSERT_TRUE(test_files::MakePipe(pipe_ends));
+  ASSERT_TRUE(test_system::MakePipe(pipe_ends));
   struct Case {
     const char* why;
     int fd;
@@ -198,18 +199,26 @@ TEST(CheckDesignFile, TakesStandardInputOnAFileOrAPipe) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const test_files::StandardInputAs input(c.fd);
+    const test_system::StandardInputAs input(c.fd);
     EXPECT_EQ(CheckDesignFile("-"), c.expected);
   }
+  // Standard input by the names of its file: a hard link too, and the other case of its
+  // letters where the file system's names are case-blind, as Windows' are.
+  test_system::WriteFile(dir.File("other.net"), "(export)\n");
+  std::filesystem::create_hard_link(dir.File("board.net"), dir.File("linked.net"));
+  const bool case_blind = std::filesystem::exists(dir.File("BOARD.NET"));
   {
-    const test_files::StandardInputAs input(file);
+    const test_system::StandardInputAs input(file);
     EXPECT_TRUE(DesignIsStandardInput("-"));
     EXPECT_TRUE(DesignIsStandardInput(dir.File("board.net")));
+    EXPECT_TRUE(DesignIsStandardInput(dir.File("linked.net")));
+    EXPECT_EQ(case_blind, DesignIsStandardInput(dir.File("BOARD.NET")));
+    EXPECT_FALSE(DesignIsStandardInput(dir.File("other.net")));
     EXPECT_FALSE(DesignIsStandardInput(dir.File("missing.net")));
   }
   platform::CloseFile(file);
-  test_files::CloseDescriptor(pipe_ends[0]);
-  test_files::CloseDescriptor(pipe_ends[1]);
+  test_system::CloseDescriptor(pipe_ends[0]);
+  test_system::CloseDescriptor(pipe_ends[1]);
 }
 
 }  // namespace

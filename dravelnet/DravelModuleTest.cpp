@@ -9,12 +9,12 @@
 #include <string>
 
 #include "Declarations.h"
-#include "TestFiles.h"
+#include "TestSystem.h"
 
 namespace {
 
-using test_files::TestFolder;
-using test_files::WriteFile;
+using test_system::TestFolder;
+using test_system::WriteFile;
 
 TEST(DravelModule, LegalNameSetHoldsTheMarksDigitsAndLetters) {
   std::string expected;

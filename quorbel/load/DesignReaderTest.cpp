@@ -7,19 +7,19 @@
 
 #include "FileReading.h"
 #include "ReaderTestSupport.h"
-#include "TestFiles.h"
+#include "TestSystem.h"
 
 namespace quorbel {
 namespace {
 
 using testing_support::ReadAndDescribe;
 using testing_support::WriteFile;
-using test_files::StandardInputAs;
+using test_system::StandardInputAs;
 
 // A KiCad schematic, project or board given in place of its netlist is the mistake a new user
 // makes first; the error says what the file is and how to export the netlist from it.
 TEST(DesignReaderTest, KiCadFilesThatAreNotNetlistsSayHowToExportOne) {
-  const test_files::TestFolder folder("quorbel-design-reader");
+  const test_system::TestFolder folder("quorbel-design-reader");
   ASSERT_FALSE(folder.path().empty());
   const std::string d = folder.path() + "/";
   const std::string how = " with File > Export > Netlist in KiCad's schematic editor, or with: "
@@ -96,19 +96,19 @@ std::string GeneratedNetlist(int parts, bool xml) {
 class FilledPipe {
  public:
   explicit FilledPipe(std::string text) {
-    EXPECT_TRUE(test_files::MakePipe(ends_));
+    EXPECT_TRUE(test_system::MakePipe(ends_));
     writer_ = std::thread([this, text = std::move(text)] {
       for (size_t at = 0; at < text.size();) {
-        const int64_t done = test_files::WriteSome(ends_[1], text.data() + at, text.size() - at);
+        const int64_t done = test_system::WriteSome(ends_[1], text.data() + at, text.size() - at);
         if (done <= 0) break;  // the reader went away
         at += static_cast<size_t>(done);
       }
-      test_files::CloseDescriptor(ends_[1]);
+      test_system::CloseDescriptor(ends_[1]);
     });
   }
   ~FilledPipe() {
     // A reader that stopped early must not leave the writer waiting.
-    test_files::CloseDescriptor(ends_[0]);
+    test_system::CloseDescriptor(ends_[0]);
     writer_.join();
   }
   FilledPipe(const FilledPipe&) = delete;
@@ -124,7 +124,7 @@ class FilledPipe {
 // begun to read, is read once and in order, and is the design that the file gives; large ones
 // too, which a file of theirs would have read in pieces on several threads or ahead.
 TEST(DesignReaderTest, APipeOrStandardInputReadsAsTheFileDoes) {
-  const test_files::TestFolder folder("quorbel-design-pipe");
+  const test_system::TestFolder folder("quorbel-design-pipe");
   ASSERT_FALSE(folder.path().empty());
   const std::string d = folder.path() + "/";
   struct Case {
@@ -146,7 +146,7 @@ TEST(DesignReaderTest, APipeOrStandardInputReadsAsTheFileDoes) {
     {
       SCOPED_TRACE("a pipe by its name, where the system names open pipes");
       FilledPipe pipe(c.text);
-      const std::string name = test_files::NameOfDescriptor(pipe.read_end());
+      const std::string name = test_system::NameOfDescriptor(pipe.read_end());
       if (!name.empty()) {
         EXPECT_TRUE(ReadAndDescribe(name) == expected);
       }
@@ -180,7 +180,7 @@ TEST(DesignReaderTest, APipeOrStandardInputReadsAsTheFileDoes) {
   }
   {
     FilledPipe pipe(cut);
-    const std::string name = test_files::NameOfDescriptor(pipe.read_end());
+    const std::string name = test_system::NameOfDescriptor(pipe.read_end());
     if (!name.empty()) {
       EXPECT_EQ(ReadAndDescribe(name), name + ":2:19: expected ')' but found end of file");
     }

@@ -12,22 +12,22 @@
 
 #include "BlockWriterTestBlocks.h"
 #include "FileReading.h"
-#include "TestFiles.h"
+#include "TestSystem.h"
 
 namespace quorbel {
 namespace {
 
-using test_files::ReadFile;
+using test_system::ReadFile;
 
 // Many more blocks than the ring holds arrive whole and in order, to a file and to a pipe
 // whose reader is slow, so that the caller fills the ring and has to wait for the thread.
 TEST(BlockWriterTest, BlocksArriveWholeAndInOrderThroughTheRing) {
-  const test_files::TestFolder folder("quorbel-writer");
+  const test_system::TestFolder folder("quorbel-writer");
   ASSERT_FALSE(folder.path().empty());
   const std::string path = folder.File("out");
   const std::vector<std::string> blocks = Blocks(60, 4096);
   {
-    const int fd = test_files::OpenToWrite(path);
+    const int fd = test_system::OpenToWrite(path);
     ASSERT_GE(fd, 0);
     std::string sent;
     {
@@ -35,12 +35,12 @@ TEST(BlockWriterTest, BlocksArriveWholeAndInOrderThroughTheRing) {
       sent = HandOver(writer, blocks);
       EXPECT_EQ(0, writer.Drain());
     }
-    test_files::CloseDescriptor(fd);
+    test_system::CloseDescriptor(fd);
     EXPECT_TRUE(sent == ReadFile(path));
   }
   {
     int ends[2];
-    ASSERT_TRUE(test_files::MakePipe(ends));
+    ASSERT_TRUE(test_system::MakePipe(ends));
     std::string received;
     std::thread reader([&] {
       char chunk[1000];
@@ -56,9 +56,9 @@ TEST(BlockWriterTest, BlocksArriveWholeAndInOrderThroughTheRing) {
       sent = HandOver(writer, blocks);
       EXPECT_EQ(0, writer.Drain());
     }
-    test_files::CloseDescriptor(ends[1]);
+    test_system::CloseDescriptor(ends[1]);
     reader.join();
-    test_files::CloseDescriptor(ends[0]);
+    test_system::CloseDescriptor(ends[0]);
     EXPECT_TRUE(sent == received);
   }
 }
@@ -67,8 +67,8 @@ TEST(BlockWriterTest, BlocksArriveWholeAndInOrderThroughTheRing) {
 // EPIPE rather than ending the process (with SIGPIPE on POSIX).
 TEST(BlockWriterTest, APipeWhoseReaderIsGoneFailsTheWrites) {
   int ends[2];
-  ASSERT_TRUE(test_files::MakePipe(ends));
-  test_files::CloseDescriptor(ends[0]);
+  ASSERT_TRUE(test_system::MakePipe(ends));
+  test_system::CloseDescriptor(ends[0]);
   int error = 0;
   {
     BlockWriter writer(ends[1], 4096, 3);
@@ -76,10 +76,10 @@ TEST(BlockWriterTest, APipeWhoseReaderIsGoneFailsTheWrites) {
     error = writer.Drain();
     EXPECT_EQ(error, writer.error());
   }
-  test_files::CloseDescriptor(ends[1]);
+  test_system::CloseDescriptor(ends[1]);
   // The C runtime's _write, which the Windows half of WriteAll calls, tells ERROR_NO_DATA as
   // EINVAL; the platform's own mapping of it (EPIPE) is passed by.
-  if (test_files::SystemIsWindows() && error == EINVAL) {
+  if (test_system::SystemIsWindows() && error == EINVAL) {
     GTEST_SKIP() << "a closed pipe is told as EINVAL, not EPIPE, by the Windows half of "
                     "platform::WriteAll, which writes through _write";
   }

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionLog.h"
-#include "TestFiles.h"
+#include "TestSystem.h"
 
 namespace quorbel {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 // error and the log file; the line not ended stays out, as it would have without the blocks,
 // and the signal ends the process as it would have.
 TEST(SessionLogSignalsTest, AFatalSignalPutsOutTheLinesThatWait) {
-  const test_files::TestFolder folder("quorbel-log-signals");
+  const test_system::TestFolder folder("quorbel-log-signals");
   ASSERT_FALSE(folder.path().empty());
   struct Case {
     const char* why;
@@ -60,7 +60,7 @@ TEST(SessionLogSignalsTest, AFatalSignalPutsOutTheLinesThatWait) {
     };
     EXPECT_EXIT(run(), ::testing::KilledBySignal(c.signal_number),
                 "^out before\nWARNING: waits\nwaits too\n$");
-    EXPECT_EQ("out before\nWARNING: waits\nwaits too\n", test_files::ReadFile(file));
+    EXPECT_EQ("out before\nWARNING: waits\nwaits too\n", test_system::ReadFile(file));
   }
   if (!left_out.empty()) GTEST_SKIP() << "ignored since the tests started: " << left_out;
 }

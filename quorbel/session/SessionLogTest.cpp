@@ -1,7 +1,9 @@
 #include "SessionLog.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,12 +12,12 @@
 
 #include "FileAppend.h"
 #include "FileReading.h"
-#include "TestFiles.h"
+#include "TestSystem.h"
 
 namespace quorbel {
 namespace {
 
-using test_files::ReadFile;
+using test_system::ReadFile;
 
 // A fresh folder with a file that stands for standard error.
 class SessionLogTest : public ::testing::Test {
@@ -25,11 +27,11 @@ class SessionLogTest : public ::testing::Test {
     console_ = platform::OpenToAppend(Path("console"));
     ASSERT_GE(console_, 0);
   }
-  void TearDown() override { test_files::CloseDescriptor(console_); }
+  void TearDown() override { test_system::CloseDescriptor(console_); }
   std::string Path(const std::string& name) const { return folder_.File(name); }
   std::string Console() const { return ReadFile(Path("console")); }
 
-  const test_files::TestFolder folder_{"quorbel-log"};
+  const test_system::TestFolder folder_{"quorbel-log"};
   int console_ = -1;
 };
 
@@ -115,7 +117,7 @@ TEST_F(SessionLogTest, AnEmptyTextAddsNothingToALine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     const std::string path = Path("case-" + std::to_string(++number));
-    const int console = test_files::OpenToWrite(path);
+    const int console = test_system::OpenToWrite(path);
     ASSERT_GE(console, 0);
     {
       SessionLog log(console);
@@ -124,7 +126,7 @@ TEST_F(SessionLogTest, AnEmptyTextAddsNothingToALine) {
       EXPECT_EQ(c.worst, log.worst());
       EXPECT_EQ(c.line, log.KeptText());
     }
-    test_files::CloseDescriptor(console);
+    test_system::CloseDescriptor(console);
     EXPECT_EQ(c.line, ReadFile(path));
   }
 }
@@ -160,6 +162,41 @@ TEST_F(SessionLogTest, StandardErrorHoldsWholeLinesInTheirOrder) {
   platform::CloseFile(reader);
   EXPECT_EQ(expected.size(), Console().size());
   EXPECT_TRUE(expected == Console());  // too long for a readable difference
+}
+
+// A crash puts out the lines that wait, once each, to standard error and the log file; the line
+// not ended stays out, and the process ends as abort() ends it. Standard error is matched from
+// its start only: the Windows C runtime adds its own words after the log's.
+TEST(SessionLogCrashTest, AnAbortPutsOutTheLinesThatWait) {
+  // On Windows the death test's process is this program started again, which runs this body
+  // from its start: it takes the folder the first one made, named in the environment, rather
+  // than make one of its own that its abort would leave behind.
+  const char* const kHandedOver = "QUORBEL_TEST_CRASH_FOLDER";
+  std::unique_ptr<test_system::TestFolder> own;
+  std::string folder;
+  if (const char* handed = std::getenv(kHandedOver); handed != nullptr && *handed != '\0') {
+    folder = handed;
+  } else {
+    own = std::make_unique<test_system::TestFolder>("quorbel-log-crash");
+    folder = own->path();
+    ASSERT_FALSE(folder.empty());
+    test_system::SetVariable(kHandedOver, folder);
+  }
+  const std::string file = folder + "/aborted.log";
+  const auto run = [&] {
+    SessionLog log(2);
+    std::string error;
+    if (!log.OpenFile(file, error)) std::_Exit(4);
+    log.Line("out before");
+    log.Flush();
+    log.Line("WARNING: waits");
+    log.Line("waits too");
+    log.Write("never ended");
+    std::abort();
+  };
+  EXPECT_EXIT(run(), test_system::EndedByAbort, "^out before\nWARNING: waits\nwaits too\n");
+  test_system::UnsetVariable(kHandedOver);
+  EXPECT_EQ("out before\nWARNING: waits\nwaits too\n", ReadFile(file));
 }
 
 }  // namespace

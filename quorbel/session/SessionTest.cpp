@@ -798,6 +798,49 @@ TEST_F(SessionTest, InitNetDLLFailuresLogOneErrorLine) {
   EXPECT_EQ(ReadFile(kWalkDesign), ReadFile(Path("design.net")));
 }
 
+// The output is refused where it is the design file by any of its names: a hard link, a dot
+// folder, the other case of its letters where the file system's names are case-blind (as
+// Windows' are), and on Windows backslashes between the names. Another file is written.
+TEST_F(SessionTest, TheDesignFileIsKnownByAnyOfItsNames) {
+  fs::copy_file(kWalkDesign, Path("design.net"));
+  fs::create_hard_link(Path("design.net"), Path("linked.net"));
+  const bool case_blind = fs::exists(Path("DESIGN.NET"));
+  struct Case {
+    const char* why;
+    std::string output;
+    bool design;  // whether it names the design file
+  };
+  std::vector<Case> cases = {
+      {"a hard link", Path("linked.net"), true},
+      {"a dot folder", Path("./design.net"), true},
+      {"the other case", Path("DESIGN.NET"), case_blind},
+      {"another file", Path("other.net"), false},
+  };
+  if (test_system::SystemIsWindows()) {
+    cases.push_back({"backslashes", InSystemForm(Path("design.net")), true});
+    cases.push_back({"backslashes to another file", InSystemForm(Path("other.net")), false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ClearConsole();
+    const std::string design = Path("design.net");
+    if (c.design) {
+      EXPECT_NE(0, Open(design, c.output));
+      EXPECT_EQ("ERROR: output file '" + c.output + "' is the design file '" + design + "'\n",
+                Console());
+    } else {
+      ASSERT_EQ(0, Open(design, c.output));
+      s().WriteString(1, "written");
+      EXPECT_EQ(0, s().NetDLLCleanup());
+      EXPECT_EQ("written", ReadFile(c.output));
+      EXPECT_EQ("", Console());
+      fs::remove(c.output);
+    }
+  }
+  EXPECT_EQ(ReadFile(kWalkDesign), ReadFile(Path("design.net")));
+  EXPECT_EQ("design.net linked.net ", Listing(folder_));
+}
+
 TEST_F(SessionTest, SecondInitNetDLLLeavesTheOpenSessionAlone) {
   ASSERT_EQ(0, Open(kWalkDesign, Path("out.txt")));
   s().WriteString(1, "first");

@@ -16,7 +16,7 @@
 #include "FileAppend.h"
 #include "NetlistStream.h"
 #include "Session.h"
-#include "TestFiles.h"
+#include "TestSystem.h"
 
 namespace quorbel::session_testing {
 
@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 inline const std::string kTestData = QUORBEL_TESTDATA_DIR;
 inline const std::string kWalkDesign = kTestData + "/session-walk.net";
 
-using test_files::ReadFile;
-using test_files::WriteFile;
+using test_system::ReadFile;
+using test_system::WriteFile;
 
 // Replaces every "$T" in `text` by `folder`.
 inline std::string Expand(std::string text, const std::string& folder) {
@@ -48,7 +48,7 @@ inline std::string WithoutHeadings(const std::string& text) {
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    scratch_ = std::make_unique<test_files::TestFolder>("quorbel-session");
+    scratch_ = std::make_unique<test_system::TestFolder>("quorbel-session");
     folder_ = scratch_->path();
     ASSERT_FALSE(folder_.empty());
     console_path_ = folder_ + "/console";
@@ -60,7 +60,7 @@ class SessionTest : public ::testing::Test {
   void TearDown() override {
     session_.reset();
     NetlistStream::AllowNamelessForTesting(true);
-    test_files::CloseDescriptor(console_);
+    test_system::CloseDescriptor(console_);
     // A folder a test made read-only is opened again, so that the whole folder goes.
     for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
       if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
@@ -91,7 +91,7 @@ class SessionTest : public ::testing::Test {
 
   Session& s() { return *session_; }
 
-  std::unique_ptr<test_files::TestFolder> scratch_;
+  std::unique_ptr<test_system::TestFolder> scratch_;
   std::string folder_;
   std::string console_path_;
   int console_ = -1;

@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include "TestFiles.h"
+#include "TestSystem.h"
 
-namespace test_files {
+namespace test_system {
 
 bool MakePipe(int ends[2]) { return ::pipe2(ends, O_CLOEXEC) == 0; }
 
@@ -37,10 +39,12 @@ StandardInputAs::~StandardInputAs() {
 
 bool SystemIsWindows() { return false; }
 
+bool EndedByAbort(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT; }
+
 void SetVariable(const std::string& name, const std::string& value) {
   ::setenv(name.c_str(), value.c_str(), 1);
 }
 
 void UnsetVariable(const std::string& name) { ::unsetenv(name.c_str()); }
 
-}  // namespace test_files
+}  // namespace test_system

@@ -1,13 +1,14 @@
 #pragma once
 
-// What the library's and the frame's tests need of files, folders, pipes and standard input,
-// the same on every system, so that a test reads the same there.
+// What the library's and the frame's tests need of the system (files, folders, pipes, standard
+// input, the environment, how a process ended), the same on every system, so that a
+// test reads the same there.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace test_files {
+namespace test_system {
 
 /// A fresh empty folder of the test's own under the system's temporary folder, removed with
 /// what it holds when the object goes. Its path is absolute, with every link resolved and '/'
@@ -62,9 +63,13 @@ class StandardInputAs {
 /// Whether this is a Windows build, for a case that meets a fault known there.
 bool SystemIsWindows();
 
+/// Whether the status `status` of a death test's process is that of abort(): SIGABRT on POSIX,
+/// the exit code 3 on Windows.
+bool EndedByAbort(int status);
+
 /// Sets the environment variable `name` to `value`, for this process and what it starts.
 void SetVariable(const std::string& name, const std::string& value);
 /// Removes the environment variable `name`.
 void UnsetVariable(const std::string& name);
 
-}  // namespace test_files
+}  // namespace test_system

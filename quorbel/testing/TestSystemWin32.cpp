@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-#include "TestFiles.h"
+#include "TestSystem.h"
 #include "Win32Text.h"
 
-namespace test_files {
+namespace test_system {
 
 bool MakePipe(int ends[2]) { return ::_pipe(ends, 1 << 16, _O_BINARY | _O_NOINHERIT) == 0; }
 
@@ -52,6 +52,8 @@ StandardInputAs::~StandardInputAs() {
 
 bool SystemIsWindows() { return true; }
 
+bool EndedByAbort(int status) { return status == 3; }
+
 void SetVariable(const std::string& name, const std::string& value) {
   ::_wputenv_s(platform::win32::Wide(name).c_str(), platform::win32::Wide(value).c_str());
 }
@@ -61,4 +63,4 @@ void UnsetVariable(const std::string& name) {
   ::_wputenv_s(platform::win32::Wide(name).c_str(), L"");
 }
 
-}  // namespace test_files
+}  // namespace test_system

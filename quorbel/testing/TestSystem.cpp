@@ -1,4 +1,4 @@
-#include "TestFiles.h"
+#include "TestSystem.h"
 
 #include <filesystem>
 #include <fstream>
@@ -6,7 +6,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace test_files {
+namespace test_system {
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,4 +49,4 @@ void WriteFile(const std::string& path, std::string_view content) {
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-}  // namespace test_files
+}  // namespace test_system
