@@ -46,7 +46,8 @@ TEST(SessionLogSignalsTest, AFatalSignalPutsOutTheLinesThatWait) {
       left_out += std::string(left_out.empty() ? "" : ", ") + c.why;
       continue;
     }
-    const std::string file = folder.File(std::string("run-") + std::to_string(c.signal_number) + ".log");
+    const std::string file =
+        folder.File(std::string("run-") + std::to_string(c.signal_number) + ".log");
     const auto run = [&] {
       SessionLog log(STDERR_FILENO);
       std::string error;

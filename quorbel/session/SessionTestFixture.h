@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,7 +61,9 @@ class SessionTest : public ::testing::Test {
     test_system::CloseDescriptor(console_);
     // A folder a test made read-only is opened again, so that the whole folder goes.
     for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
-      if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+      if (entry.is_directory()) {
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+      }
     }
     scratch_.reset();
   }

@@ -327,7 +327,8 @@ TEST(ParallelSexprReaderTest, ReadsEveryRealNetlistAsOneReaderDoes) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       if (entry.path().extension() != ".net") continue;
       SCOPED_TRACE(entry.path().string());
-      ExpectSameDesignAsOneReader(ReadWholeFile(entry.path().string()), {7, 97, 4096, size_t{1} << 24});
+      ExpectSameDesignAsOneReader(ReadWholeFile(entry.path().string()),
+                                  {7, 97, 4096, size_t{1} << 24});
       ++netlists;
     }
   }
