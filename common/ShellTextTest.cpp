@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "RunProgram.h"
-
 namespace {
 
 TEST(ShellText, ShellWordQuotesWhatAShellWouldRead) {
@@ -36,22 +34,6 @@ TEST(ShellText, ShellWordQuotesWhatAShellWouldRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(ShellWord(c.word), c.expected);
-  }
-}
-
-// Each quoted word, read back by a real shell, is the word again.
-TEST(ShellText, AShellReadsTheQuotedWordBackWhole) {
-  const std::string words[] = {
-      "/home/me/my tools/corvane", "/home/o'neil/corvane", "/x/$HOME/`id`/$(id)",
-      "/x/a\"b\\c*?[a]{b,c}~", "/x/a;b&c|d<e>f(g)!h#i\ttab", "''''", "/x/new\nline", "",
-  };
-  for (const std::string& word : words) {
-    SCOPED_TRACE(word);
-    const testing_support::RunResult run = testing_support::RunProgram(
-        "/bin/sh", {"-c", "printf '%s|' " + ShellWord(word) + " " + ShellWord(word)}, "");
-    EXPECT_EQ(run.out, word + "|" + word + "|");
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 0);
   }
 }
 

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "Declarations.h"
-#include "RunProgram.h"
+#include "TestSystem.h"
 
 namespace {
 
-using testing_support::TempDir;
-using testing_support::WriteFile;
+using test_system::TestFolder;
+using test_system::WriteFile;
 
 TEST(DravelModule, LegalNameSetHoldsTheMarksDigitsAndLetters) {
   std::string expected;
@@ -48,7 +48,8 @@ TEST(DravelModule, ParsePinNumber) {
               "\") (node (ref \"J1\") (pin \"" + pin + "\")))\n";
   }
   design += "))\n";
-  TempDir dir;
+  const TestFolder dir("dravel-module");
+  ASSERT_FALSE(dir.path().empty());
   WriteFile(dir.File("pins.net"), design);
 
   ASSERT_EQ(quorbel::InitNetDLL(dir.File("pins.net").c_str(), dir.File("pins.out").c_str(),

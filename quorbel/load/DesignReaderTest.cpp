@@ -1,28 +1,27 @@
 #include "DesignReader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "FileReading.h"
 #include "ReaderTestSupport.h"
+#include "TestSystem.h"
 
 namespace quorbel {
 namespace {
 
 using testing_support::ReadAndDescribe;
 using testing_support::WriteFile;
+using test_system::StandardInputAs;
 
 // A KiCad schematic, project or board given in place of its netlist is the mistake a new user
 // makes first; the error says what the file is and how to export the netlist from it.
 TEST(DesignReaderTest, KiCadFilesThatAreNotNetlistsSayHowToExportOne) {
-  std::string folder = ::testing::TempDir() + "/quorbel-design-reader-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-  const std::string d = folder + "/";
+  const test_system::TestFolder folder("quorbel-design-reader");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string d = folder.path() + "/";
   const std::string how = " with File > Export > Netlist in KiCad's schematic editor, or with: "
                           "kicad-cli sch export netlist --format kicadxml -o ";
   struct Case {
@@ -65,7 +64,6 @@ TEST(DesignReaderTest, KiCadFilesThatAreNotNetlistsSayHowToExportOne) {
     if (message.rfind("title:", 0) == 0) message.clear();
     EXPECT_EQ(message, c.expected);
   }
-  std::filesystem::remove_all(folder);
 }
 
 // A netlist of `parts` two-pin parts, one net each, in either dialect.
@@ -94,39 +92,23 @@ std::string GeneratedNetlist(int parts, bool xml) {
   return text + (xml ? "  </nets>\n</export>\n" : "  ))\n");
 }
 
-// Descriptor 0 as the test makes it for a while.
-class StandardInputAs {
- public:
-  explicit StandardInputAs(int fd) : saved_(::fcntl(0, F_DUPFD_CLOEXEC, 0)) { ::dup2(fd, 0); }
-  ~StandardInputAs() {
-    if (saved_ >= 0) {
-      ::dup2(saved_, 0);
-      ::close(saved_);
-    }
-  }
-  StandardInputAs(const StandardInputAs&) = delete;
-  StandardInputAs& operator=(const StandardInputAs&) = delete;
-
- private:
-  int saved_;
-};
-
 // A pipe that a thread fills with `text` and closes, as `cat FILE |` would.
 class FilledPipe {
  public:
   explicit FilledPipe(std::string text) {
-    EXPECT_EQ(::pipe2(ends_, O_CLOEXEC), 0);
+    EXPECT_TRUE(test_system::MakePipe(ends_));
     writer_ = std::thread([this, text = std::move(text)] {
       for (size_t at = 0; at < text.size();) {
-        const ssize_t done = ::write(ends_[1], text.data() + at, text.size() - at);
+        const int64_t done = test_system::WriteSome(ends_[1], text.data() + at, text.size() - at);
         if (done <= 0) break;  // the reader went away
         at += static_cast<size_t>(done);
       }
-      ::close(ends_[1]);
+      test_system::CloseDescriptor(ends_[1]);
     });
   }
   ~FilledPipe() {
-    ::close(ends_[0]);  // a reader that stopped early must not leave the writer waiting
+    // A reader that stopped early must not leave the writer waiting.
+    test_system::CloseDescriptor(ends_[0]);
     writer_.join();
   }
   FilledPipe(const FilledPipe&) = delete;
@@ -142,9 +124,9 @@ class FilledPipe {
 // begun to read, is read once and in order, and is the design that the file gives; large ones
 // too, which a file of theirs would have read in pieces on several threads or ahead.
 TEST(DesignReaderTest, APipeOrStandardInputReadsAsTheFileDoes) {
-  std::string folder = ::testing::TempDir() + "/quorbel-design-pipe-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-  const std::string d = folder + "/";
+  const test_system::TestFolder folder("quorbel-design-pipe");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string d = folder.path() + "/";
   struct Case {
     const char* why;
     std::string text;
@@ -162,9 +144,12 @@ TEST(DesignReaderTest, APipeOrStandardInputReadsAsTheFileDoes) {
     const std::string expected = ReadAndDescribe(d + "design");
     ASSERT_EQ(expected.rfind("title: [] [] [] [Piped]", 0), 0u) << expected.substr(0, 200);
     {
-      SCOPED_TRACE("a pipe by its name");
+      SCOPED_TRACE("a pipe by its name, where the system names open pipes");
       FilledPipe pipe(c.text);
-      EXPECT_TRUE(ReadAndDescribe("/dev/fd/" + std::to_string(pipe.read_end())) == expected);
+      const std::string name = test_system::NameOfDescriptor(pipe.read_end());
+      if (!name.empty()) {
+        EXPECT_TRUE(ReadAndDescribe(name) == expected);
+      }
     }
     {
       SCOPED_TRACE("standard input on a pipe");
@@ -174,11 +159,15 @@ TEST(DesignReaderTest, APipeOrStandardInputReadsAsTheFileDoes) {
     }
     {
       SCOPED_TRACE("standard input on a file another program read the first line of");
-      const int file = ::open((d + "skipped").c_str(), O_RDONLY | O_CLOEXEC);
-      ASSERT_EQ(::lseek(file, 6, SEEK_SET), 6);
-      const StandardInputAs input(file);
-      EXPECT_TRUE(ReadAndDescribe("-") == expected);
-      ::close(file);
+      const int file = platform::OpenToRead(d + "skipped");
+      ASSERT_GE(file, 0);
+      char first_line[6];
+      ASSERT_EQ(platform::ReadSome(file, first_line, sizeof first_line), 6);
+      {
+        const StandardInputAs input(file);
+        EXPECT_TRUE(ReadAndDescribe("-") == expected);
+      }
+      platform::CloseFile(file);
     }
   }
 
@@ -191,8 +180,10 @@ TEST(DesignReaderTest, APipeOrStandardInputReadsAsTheFileDoes) {
   }
   {
     FilledPipe pipe(cut);
-    const std::string name = "/dev/fd/" + std::to_string(pipe.read_end());
-    EXPECT_EQ(ReadAndDescribe(name), name + ":2:19: expected ')' but found end of file");
+    const std::string name = test_system::NameOfDescriptor(pipe.read_end());
+    if (!name.empty()) {
+      EXPECT_EQ(ReadAndDescribe(name), name + ":2:19: expected ')' but found end of file");
+    }
   }
   {
     FilledPipe pipe("(kicad_sch (version 20231120))\n");
@@ -201,7 +192,6 @@ TEST(DesignReaderTest, APipeOrStandardInputReadsAsTheFileDoes) {
               "(standard input): a KiCad schematic, not a netlist; export a netlist from it with "
               "File > Export > Netlist in KiCad's schematic editor");
   }
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -80,7 +80,13 @@ bool AddToProjectList(const std::string& list, const std::string& output, std::s
     }
     absolute = folder + platform::kFolderSeparator + output;
   }
-  absolute = std::filesystem::path(absolute).lexically_normal().string();
+  // The path's text is UTF-8 on every system: a narrow std::string would be taken in the
+  // Windows code page there, and a name such as 回路.wir come back as other letters.
+  const std::u8string normal =
+      std::filesystem::path(std::u8string(absolute.begin(), absolute.end()))
+          .lexically_normal()
+          .u8string();
+  absolute.assign(normal.begin(), normal.end());
   if (absolute.find('\n') != std::string::npos) {
     error = "cannot add '" + output + "' to project list '" + list +
             "': its output holds a line break";

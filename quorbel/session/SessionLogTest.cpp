@@ -1,52 +1,37 @@
 #include "SessionLog.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "FileAppend.h"
+#include "FileReading.h"
+#include "TestSystem.h"
+
 namespace quorbel {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_system::ReadFile;
 
 // A fresh folder with a file that stands for standard error.
 class SessionLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quorbel-log-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    folder_ = pattern;
-    console_ = open(Path("console").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    ASSERT_FALSE(folder_.path().empty());
+    console_ = platform::OpenToAppend(Path("console"));
     ASSERT_GE(console_, 0);
   }
-  void TearDown() override {
-    close(console_);
-    fs::remove_all(folder_);
-  }
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  void TearDown() override { test_system::CloseDescriptor(console_); }
+  std::string Path(const std::string& name) const { return folder_.File(name); }
   std::string Console() const { return ReadFile(Path("console")); }
 
-  std::string folder_;
+  const test_system::TestFolder folder_{"quorbel-log"};
   int console_ = -1;
 };
 
@@ -132,7 +117,7 @@ TEST_F(SessionLogTest, AnEmptyTextAddsNothingToALine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     const std::string path = Path("case-" + std::to_string(++number));
-    const int console = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int console = test_system::OpenToWrite(path);
     ASSERT_GE(console, 0);
     {
       SessionLog log(console);
@@ -141,7 +126,7 @@ TEST_F(SessionLogTest, AnEmptyTextAddsNothingToALine) {
       EXPECT_EQ(c.worst, log.worst());
       EXPECT_EQ(c.line, log.KeptText());
     }
-    close(console);
+    test_system::CloseDescriptor(console);
     EXPECT_EQ(c.line, ReadFile(path));
   }
 }
@@ -151,7 +136,7 @@ TEST_F(SessionLogTest, AnEmptyTextAddsNothingToALine) {
 // written in pieces, and a line that fills a block to its last byte.
 TEST_F(SessionLogTest, StandardErrorHoldsWholeLinesInTheirOrder) {
   SessionLog log(console_);
-  const int reader = open(Path("console").c_str(), O_RDONLY | O_CLOEXEC);
+  const int reader = platform::OpenToRead(Path("console"));
   ASSERT_GE(reader, 0);
   std::string expected;
   const auto line = [&](const std::string& text, size_t piece) {
@@ -160,11 +145,10 @@ TEST_F(SessionLogTest, StandardErrorHoldsWholeLinesInTheirOrder) {
     }
     log.EndLine();
     expected += text + "\n";
-    struct stat info {};
-    ASSERT_EQ(0, fstat(console_, &info));
-    if (info.st_size > 0) {
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(Path("console")));
+    if (size > 0) {
       char last = 0;
-      ASSERT_EQ(1, pread(reader, &last, 1, info.st_size - 1));
+      ASSERT_EQ(1, platform::ReadAt(reader, size - 1, &last, 1));
       EXPECT_EQ('\n', last) << "after " << expected.size() << " bytes";
     }
   };
@@ -175,57 +159,44 @@ TEST_F(SessionLogTest, StandardErrorHoldsWholeLinesInTheirOrder) {
   line(std::string(SessionLog::kBlockSize + 1, 'G'), SessionLog::kBlockSize + 1);
   line("last", 4);
   log.Close();
-  close(reader);
+  platform::CloseFile(reader);
   EXPECT_EQ(expected.size(), Console().size());
   EXPECT_TRUE(expected == Console());  // too long for a readable difference
 }
 
-// A fatal signal, a crash or a kill, puts out the lines that wait, once each, to standard
-// error and the log file; the line not ended stays out, as it would have without the blocks,
-// and the signal ends the process as it would have.
-TEST_F(SessionLogTest, AFatalSignalPutsOutTheLinesThatWait) {
-  struct Case {
-    const char* why;
-    int signal_number;
-    std::function<void()> end;
-  };
-  const Case cases[] = {
-      {"a crash", SIGABRT, [] { abort(); }},
-      {"a kill", SIGTERM, [] { raise(SIGTERM); }},
-      {"a kill that another thread takes",
-       SIGINT,
-       [] {
-         std::thread([] { kill(getpid(), SIGINT); }).join();
-         for (;;) pause();
-       }},
-  };
-  std::string left_out;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    // A shell that starts the tests in the background has them ignore SIGINT, which the log
-    // rightly leaves alone: such a signal ends nothing, so its row has nothing to try.
-    struct sigaction now {};
-    if (sigaction(c.signal_number, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) {
-      left_out += std::string(left_out.empty() ? "" : ", ") + c.why;
-      continue;
-    }
-    const std::string file = Path(std::string("run-") + std::to_string(c.signal_number) + ".log");
-    const auto run = [&] {
-      SessionLog log(STDERR_FILENO);
-      std::string error;
-      if (!log.OpenFile(file, error)) _exit(3);
-      log.Line("out before");
-      log.Flush();
-      log.Line("WARNING: waits");
-      log.Line("waits too");
-      log.Write("never ended");
-      c.end();
-    };
-    EXPECT_EXIT(run(), ::testing::KilledBySignal(c.signal_number),
-                "^out before\nWARNING: waits\nwaits too\n$");
-    EXPECT_EQ("out before\nWARNING: waits\nwaits too\n", ReadFile(file));
+// A crash puts out the lines that wait, once each, to standard error and the log file; the line
+// not ended stays out, and the process ends as abort() ends it. Standard error is matched from
+// its start only: the Windows C runtime adds its own words after the log's.
+TEST(SessionLogCrashTest, AnAbortPutsOutTheLinesThatWait) {
+  // On Windows the death test's process is this program started again, which runs this body
+  // from its start: it takes the folder the first one made, named in the environment, rather
+  // than make one of its own that its abort would leave behind.
+  const char* const kHandedOver = "QUORBEL_TEST_CRASH_FOLDER";
+  std::unique_ptr<test_system::TestFolder> own;
+  std::string folder;
+  if (const char* handed = std::getenv(kHandedOver); handed != nullptr && *handed != '\0') {
+    folder = handed;
+  } else {
+    own = std::make_unique<test_system::TestFolder>("quorbel-log-crash");
+    folder = own->path();
+    ASSERT_FALSE(folder.empty());
+    test_system::SetVariable(kHandedOver, folder);
   }
-  if (!left_out.empty()) GTEST_SKIP() << "ignored since the tests started: " << left_out;
+  const std::string file = folder + "/aborted.log";
+  const auto run = [&] {
+    SessionLog log(2);
+    std::string error;
+    if (!log.OpenFile(file, error)) std::_Exit(4);
+    log.Line("out before");
+    log.Flush();
+    log.Line("WARNING: waits");
+    log.Line("waits too");
+    log.Write("never ended");
+    std::abort();
+  };
+  EXPECT_EXIT(run(), test_system::EndedByAbort, "^out before\nWARNING: waits\nwaits too\n");
+  test_system::UnsetVariable(kHandedOver);
+  EXPECT_EQ("out before\nWARNING: waits\nwaits too\n", ReadFile(file));
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include "ParallelSexprReader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FileReading.h"
 #include "ReaderTestSupport.h"
 
 namespace quorbel {
@@ -247,15 +245,36 @@ struct ReadOutcome {
   std::string design;  // as Describe gives it
 };
 
-// The split reading of `text`, from a file in memory.
+// A scratch file that holds `text`, opened to read as the library opens its files, and gone
+// with the object.
+class FileOfText {
+ public:
+  FileOfText(const std::string& name, std::string_view text) : path_(ScratchPath(name)) {
+    WriteFile(path_, text);
+    fd_ = platform::OpenToRead(path_);
+    EXPECT_GE(fd_, 0) << path_;
+  }
+  ~FileOfText() {
+    if (fd_ >= 0) platform::CloseFile(fd_);
+    std::remove(path_.c_str());
+  }
+  FileOfText(const FileOfText&) = delete;
+  FileOfText& operator=(const FileOfText&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// The split reading of `text`, from a file of its own.
 ReadOutcome ReadInParallel(std::string_view text, const SplitOptions& options) {
-  const int fd = ::memfd_create("split.net", MFD_CLOEXEC);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(static_cast<ssize_t>(text.size()), ::pwrite(fd, text.data(), text.size(), 0));
   DesignBuilder builder;
   ReadOutcome outcome;
-  outcome.read = ReadSexprInParallel(fd, text.size(), builder, options);
-  ::close(fd);
+  {
+    const FileOfText file("split.net", text);
+    outcome.read = ReadSexprInParallel(file.fd(), text.size(), builder, options);
+  }
   std::vector<std::string> warnings;
   Design design = builder.Finish(warnings);
   outcome.design = Describe(design, warnings);
@@ -308,7 +327,8 @@ TEST(ParallelSexprReaderTest, ReadsEveryRealNetlistAsOneReaderDoes) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       if (entry.path().extension() != ".net") continue;
       SCOPED_TRACE(entry.path().string());
-      ExpectSameDesignAsOneReader(ReadWholeFile(entry.path()), {7, 97, 4096, size_t{1} << 24});
+      ExpectSameDesignAsOneReader(ReadWholeFile(entry.path().string()),
+                                  {7, 97, 4096, size_t{1} << 24});
       ++netlists;
     }
   }
@@ -440,13 +460,13 @@ TEST(ParallelSexprReaderTest, HandsTheBuilderOverOnlyWhenItReads) {
   const Case cases[] = {{"sound", sound, true}, {"with a fault", faulty, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const int fd = ::memfd_create("handed-over.net", MFD_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(static_cast<ssize_t>(c.text.size()), ::pwrite(fd, c.text.data(), c.text.size(), 0));
     DesignBuilder builder;
     builder.AddComponent(ComponentRecord{"X9", "held", "", "", "", ""});
-    EXPECT_EQ(c.read, ReadSexprInParallel(fd, c.text.size(), builder, {1, 2}));
-    ::close(fd);
+    {
+      const FileOfText file("handed-over.net", c.text);
+      ASSERT_GE(file.fd(), 0);
+      EXPECT_EQ(c.read, ReadSexprInParallel(file.fd(), c.text.size(), builder, {1, 2}));
+    }
     std::vector<std::string> warnings;
     const Design design = builder.Finish(warnings);
     DesignBuilder held;

@@ -1,8 +1,6 @@
 #include "ParallelXmlReader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FileReading.h"
 #include "ReaderTestSupport.h"
 
 namespace quorbel {
@@ -95,13 +94,13 @@ struct ReadOutcome {
 };
 
 ReadOutcome ReadInParallel(const std::string& path, const SplitOptions& options) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenToRead(path);
   EXPECT_GE(fd, 0) << path;
   DesignBuilder builder;
   ReadOutcome outcome;
   outcome.read =
       ReadXmlInParallel(fd, std::filesystem::file_size(path), path, builder, options);
-  ::close(fd);
+  platform::CloseFile(fd);
   std::vector<std::string> warnings;
   Design design = builder.Finish(warnings);
   outcome.design = Describe(design, warnings);
@@ -248,10 +247,10 @@ TEST(ParallelXmlReaderTest, HandsTheBuilderOverOnlyWhenItReads) {
     WriteFile(path, c.document);
     DesignBuilder builder;
     builder.AddComponent(ComponentRecord{"X9", "held", "", "", "", ""});
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenToRead(path);
     ASSERT_GE(fd, 0) << path;
     EXPECT_EQ(c.read, ReadXmlInParallel(fd, c.document.size(), path, builder, {1, 2}));
-    ::close(fd);
+    platform::CloseFile(fd);
     std::vector<std::string> warnings;
     const Design design = builder.Finish(warnings);
     DesignBuilder held;
