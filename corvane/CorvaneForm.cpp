@@ -12,11 +12,19 @@ constexpr char kDescription[] =
     "a title block, a component list with one row per part, and one block per net with\n"
     "one row per pin, in fixed-width columns. With -o it writes FILE at once. Without\n"
     "it, it first asks for the output file name, whether to sort the nets by name and\n"
+#ifdef _WIN32
+    // Windows has no display to name: a window shows wherever the session has a desktop.
+    "whether to leave out the pin numbers of grid-array parts: in a window, or where no\n"
+    "window can be shown (a service, an SSH session) as a form in the console that\n"
+    "prompts on standard output and reads one answer a line from standard input; end of\n"
+    "input at the file name cancels. The session log goes to standard error.\n";
+#else
     "whether to leave out the pin numbers of grid-array parts: in a window where a\n"
     "display is available (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set, and the\n"
     "display answers), else as a form on the terminal that prompts on standard output\n"
     "and reads one answer a line from standard input; end of input at the file name\n"
     "cancels. The session log goes to standard error.\n";
+#endif
 
 constexpr char kOwnOptions[] =
     "      --sort-nets         sort the nets by name\n"

@@ -9,10 +9,18 @@ constexpr char kDescription[] =
     "Reads DESIGN, a KiCad netlist (S-expression or XML), and writes it as a Dravel\n"
     "netlist: a comment header, then one block per part with one row per pin that names\n"
     "the net on that pin. With -o it writes FILE at once. Without it, it first asks for\n"
+#ifdef _WIN32
+    // Windows has no display to name: a window shows wherever the session has a desktop.
+    "the output file name: in a window, or where no window can be shown (a service, an\n"
+    "SSH session) as a form in the console that prompts on standard output and reads\n"
+    "the answer from standard input; end of input cancels. The session log goes to\n"
+    "standard error.\n";
+#else
     "the output file name: in a window where a display is available (DISPLAY,\n"
     "WAYLAND_DISPLAY or QT_QPA_PLATFORM set, and the display answers), else as a form on\n"
     "the terminal that prompts on standard output and reads the answer from standard\n"
     "input; end of input cancels. The session log goes to standard error.\n";
+#endif
 
 }  // namespace
 

@@ -62,17 +62,13 @@ int WriteConsoleText(HANDLE console, const char* data, size_t size) noexcept {
 }  // namespace
 
 // Windows has no file-size signal: a write the disk or a quota refuses fails with its errno.
-// The bytes go out as they are, in binary: the netlist's CR LF reach the file unchanged.
+// The bytes go out as they are, in binary: the netlist's CR LF reach the file unchanged. To the
+// handle itself, not through the C runtime's _write, which tells a pipe whose reader is gone
+// (ERROR_NO_DATA) as "Invalid argument" where the system's own reason is a broken pipe.
 int WriteAll(int fd, const char* data, size_t size) noexcept {
-  while (size > 0) {
-    const unsigned chunk = size > 0x40000000 ? 0x40000000u : static_cast<unsigned>(size);
-    const int done = ::_write(fd, data, chunk);
-    if (done < 0) return errno;
-    if (done == 0) return EIO;  // no progress and no reason: never spin on it
-    data += done;
-    size -= static_cast<size_t>(done);
-  }
-  return 0;
+  HANDLE handle = HandleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) return EBADF;
+  return WriteHandle(handle, data, size);
 }
 
 // The session log's lines end in LF alone on Windows too, on the console, in a file or pipe

@@ -77,12 +77,6 @@ TEST(BlockWriterTest, APipeWhoseReaderIsGoneFailsTheWrites) {
     EXPECT_EQ(error, writer.error());
   }
   test_system::CloseDescriptor(ends[1]);
-  // The C runtime's _write, which the Windows half of WriteAll calls, tells ERROR_NO_DATA as
-  // EINVAL; the platform's own mapping of it (EPIPE) is passed by.
-  if (test_system::SystemIsWindows() && error == EINVAL) {
-    GTEST_SKIP() << "a closed pipe is told as EINVAL, not EPIPE, by the Windows half of "
-                    "platform::WriteAll, which writes through _write";
-  }
   EXPECT_EQ(EPIPE, error);
 }
 
