@@ -57,7 +57,9 @@ class StandardInputAs {
 
  private:
   int saved_ = -1;
-  intptr_t saved_handle_ = 0;  ///< the system's own standard input where it keeps one apart
+  /// The system's own standard input where it keeps one apart from descriptor 0 (Windows);
+  /// unused where it does not.
+  [[maybe_unused]] intptr_t saved_handle_ = 0;
 };
 
 /// Whether this is a Windows build, for a case that meets a fault known there.

@@ -89,8 +89,8 @@ class StartedProgram {
 
  private:
   std::string io_;
-  int pid_ = -1;             ///< POSIX: the process id
-  void* process_ = nullptr;  ///< Windows: the process's handle
+  [[maybe_unused]] int pid_ = -1;              ///< POSIX: the process id
+  [[maybe_unused]] void* process_ = nullptr;  ///< Windows: the process's handle
 };
 
 /// The path of `name` on the test's PATH, as a shell would find it; empty when it is not there.
