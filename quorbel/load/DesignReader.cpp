@@ -11,6 +11,7 @@
 #include "Cores.h"
 #include "FileReading.h"
 #include "ParallelSexprReader.h"
+#include "Paths.h"
 #include "ParallelXmlReader.h"
 #include "ReadAhead.h"
 #include "SexprFileText.h"
@@ -94,13 +95,18 @@ bool OpensList(std::string_view text, std::string_view keyword) {
          text[keyword.size() + 1] == '(' || text[keyword.size() + 1] == ')';
 }
 
-// `word` as a shell reads it back: bare when it holds only characters no shell gives a meaning.
+// `word` as the system's command line reads it back: bare when it holds only characters no
+// shell gives a meaning. On Windows in double quotes, as cmd and PowerShell take a word there
+// (a Windows path holds no double quote); elsewhere in a POSIX shell's single quotes.
 std::string ShellWord(std::string_view word) {
   constexpr std::string_view kPlain =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+-=:,@%";
-  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) {
+  const bool windows = platform::kFolderSeparator == '\\';
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos &&
+      (!windows || word.find('%') == std::string_view::npos)) {
     return std::string(word);
   }
+  if (windows) return "\"" + std::string(word) + "\"";
   std::string quoted = "'";
   for (const char c : word) {
     if (c == '\'') {
@@ -131,7 +137,7 @@ std::optional<ReadError> NotANetlistButKiCad(const std::string& opened, const st
   if (kind == Kind::kNone) return std::nullopt;
 
   // The netlist goes beside the file, named after it; a project or board names its schematic.
-  const size_t slash = path.rfind('/');
+  const size_t slash = path.find_last_of(platform::kFolderSeparator == '\\' ? "\\/" : "/");
   const size_t dot = path.rfind('.');
   const std::string stem =
       dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)

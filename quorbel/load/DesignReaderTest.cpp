@@ -24,6 +24,12 @@ TEST(DesignReaderTest, KiCadFilesThatAreNotNetlistsSayHowToExportOne) {
   const std::string d = folder.path() + "/";
   const std::string how = " with File > Export > Netlist in KiCad's schematic editor, or with: "
                           "kicad-cli sch export netlist --format kicadxml -o ";
+  // A word as the system's command line takes it: in double quotes on Windows, in a POSIX
+  // shell's single quotes elsewhere, where a quote inside is closed, escaped and opened again.
+  const bool windows = test_system::SystemIsWindows();
+  const auto quoted = [windows](const std::string& posix, const std::string& plain) {
+    return windows ? "\"" + plain + "\"" : "'" + posix + "'";
+  };
   struct Case {
     const char* why;
     std::string name;
@@ -37,7 +43,8 @@ TEST(DesignReaderTest, KiCadFilesThatAreNotNetlistsSayHowToExportOne) {
       {"a schematic told by its content, in a name the shell must have quoted", "copy of amp.txt",
        "\xEF\xBB\xBF\n(kicad_sch\n\t(version 20231120)\n",
        d + "copy of amp.txt: a KiCad schematic, not a netlist; export a netlist from it" + how +
-           "'" + d + "copy of amp.xml' '" + d + "copy of amp.txt'"},
+           quoted(d + "copy of amp.xml", d + "copy of amp.xml") + " " +
+           quoted(d + "copy of amp.txt", d + "copy of amp.txt")},
       {"a schematic of KiCad 5", "amp.sch", "EESchema Schematic File Version 4\nLIBS:power\n",
        d + "amp.sch: a KiCad schematic, not a netlist; export a netlist from it" + how + d +
            "amp.xml " + d + "amp.sch"},
@@ -49,7 +56,8 @@ TEST(DesignReaderTest, KiCadFilesThatAreNotNetlistsSayHowToExportOne) {
            how + d + "amp.xml " + d + "amp.kicad_sch"},
       {"a quote in the name", "it's.kicad_pro", "{}\n",
        d + "it's.kicad_pro: a KiCad project, not a netlist; export a netlist from its schematic" +
-           how + "'" + d + "it'\\''s.xml' '" + d + "it'\\''s.kicad_sch'"},
+           how + quoted(d + "it'\\''s.xml", d + "it's.xml") + " " +
+           quoted(d + "it'\\''s.kicad_sch", d + "it's.kicad_sch")},
       {"the content decides: a netlist named like a schematic reads", "old.sch",
        "(export (version \"D\"))\n", ""},
       {"a list that only begins like a schematic's", "x.net", "(kicad_schematic)\n",
