@@ -298,4 +298,16 @@ void Type(const std::wstring& text) {
   Send(inputs);
 }
 
+std::string FileText(const std::filesystem::path& path) {
+  std::string text;
+  HANDLE file = ::CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "(missing)";
+  char block[4096];
+  DWORD got = 0;
+  while (::ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
+  ::CloseHandle(file);
+  return text;
+}
+
 }  // namespace desktop

@@ -20,6 +20,9 @@ std::string Narrow(const std::wstring& text);
 /// The Windows path of a path the build gave (a POSIX one under wine is on drive Z:).
 std::wstring WindowsPath(const std::string& path);
 
+/// The whole content of the file at `path`, or "(missing)" where it cannot be opened.
+std::string FileText(const std::filesystem::path& path);
+
 /// A folder of the test's own under the system's temporary folder, removed with what it holds.
 class TempFolder {
  public:

@@ -15,18 +15,6 @@ using namespace desktop;
 
 const std::wstring kDesign = WindowsPath(DESKTOP_DESIGN);
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::string text;
-  HANDLE file = ::CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "(missing)";
-  char block[4096];
-  DWORD got = 0;
-  while (::ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
-  ::CloseHandle(file);
-  return text;
-}
-
 TEST(NoDisplay, TheTerminalFormAsksAfterOneLine) {
   struct Case {
     const char* why;
@@ -60,8 +48,8 @@ TEST(NoDisplay, TheTerminalFormAsksAfterOneLine) {
     std::vector<std::wstring> batch = c.batch_options;
     batch.insert(batch.end(), {L"-o", L"batch.txt", kDesign});
     EXPECT_EQ(Started(c.program, batch, "", work.path()).Finish().exit_status, 0);
-    EXPECT_NE(ReadAll(work.path() / L"out.txt"), "");
-    EXPECT_EQ(ReadAll(work.path() / L"out.txt"), ReadAll(work.path() / L"batch.txt"));
+    EXPECT_NE(FileText(work.path() / L"out.txt"), "");
+    EXPECT_EQ(FileText(work.path() / L"out.txt"), FileText(work.path() / L"batch.txt"));
   }
 }
 

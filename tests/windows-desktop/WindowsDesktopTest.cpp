@@ -27,18 +27,6 @@ const Program kDravelnet = {"dravelnet", WindowsPath(DRAVELNET_PROGRAM), L"drave
                             L"Netlist Generation For Dravel", "Creating Netlist...\nDone\n"};
 const std::wstring kDesign = WindowsPath(DESKTOP_DESIGN);
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::string text;
-  HANDLE file = ::CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "(missing)";
-  char block[4096];
-  DWORD got = 0;
-  while (::ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
-  ::CloseHandle(file);
-  return text;
-}
-
 // The dialog as text: caption and client size, then each control in the dialog manager's
 // order with its class, text and place in the client area, then the controls that Tab visits
 // from the one with the focus, pressed at the keyboard. A caption that the system's font makes
@@ -113,7 +101,7 @@ class WindowsDesktop : public testing::Test {
     Started batch(p.path, options, "", batch_.path());
     const Finished run = batch.Finish();
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    const std::string text = ReadFile(output);
+    const std::string text = FileText(output);
     EXPECT_NE(text, "");
     return text;
   }
@@ -304,7 +292,7 @@ TEST_F(WindowsDesktop, OkRunsWithTheBoxesAndTheName) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.program.log);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(ReadFile(output), Batch(c.program, c.batch_options));
+    EXPECT_EQ(FileText(output), Batch(c.program, c.batch_options));
     std::filesystem::remove(output);
   }
 }
@@ -421,7 +409,7 @@ TEST_F(WindowsDesktop, BrowseAsksBeforeAnExistingFileIsReplaced) {
   Press('C', false, true);
   const Finished run = program.Finish();
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(ReadFile(existing), "old");
+  EXPECT_EQ(FileText(existing), "old");
   EXPECT_EQ(work_.Names(), std::vector<std::string>{"existing.wir"});
 }
 
