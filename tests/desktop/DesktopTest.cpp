@@ -47,14 +47,7 @@ const Program kCorvane = {CORVANE_PROGRAM, "corvane", "Corvane",
 const Program kDravelnet = {DRAVELNET_PROGRAM, "dravelnet", "dravelnet",
                             "Netlist Generation For Dravel", "Creating Netlist...\nDone\n"};
 
-
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
+using testing_support::Entries;
 
 // An X server of the test's own. Told to pick a display number that no other server holds, it
 // names it once it takes clients, so tests that run side by side never share a display.

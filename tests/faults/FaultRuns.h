@@ -47,14 +47,7 @@ inline const Program kDravelnet{
     "Output Filename: dravelnet: Netlister reported warnings -- check Session Log\n",
     "Output Filename: "};
 
-inline std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(testing_support::PathOf(folder))) {
-    names.insert(testing_support::Utf8Of(entry.path().filename()));
-  }
-  return names;
-}
+using testing_support::Entries;
 
 // A run of `program` in `dir` that must fail: the errors box, status 1, and the folder as it
 // was before, an older output file included. `wrapper_program` with `wrapper` goes before the

@@ -26,14 +26,6 @@ inline std::string Expected(const std::string& name) {
   return testing_support::ReadFile(std::string(CORVANE_EXPECTED_DIR) + "/" + name);
 }
 
-/// The names in a folder, sorted.
-inline std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(testing_support::PathOf(folder))) {
-    names.insert(testing_support::Utf8Of(entry.path().filename()));
-  }
-  return names;
-}
+using testing_support::Entries;
 
 }  // namespace program_runs

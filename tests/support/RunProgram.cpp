@@ -36,6 +36,14 @@ bool Exists(const std::string& path) {
   return std::filesystem::exists(PathOf(path), ignored);
 }
 
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(PathOf(folder))) {
+    names.insert(Utf8Of(entry.path().filename()));
+  }
+  return names;
+}
+
 std::string WithoutLogHeadings(const std::string& text, int* headings) {
   static const std::regex heading(
       "(^|\n)[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2} "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,5 +135,7 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 /// True when `path` names an existing file or folder.
 bool Exists(const std::string& path);
+/// The names in the folder `folder`, sorted, in UTF-8.
+std::set<std::string> Entries(const std::string& folder);
 
 }  // namespace testing_support
