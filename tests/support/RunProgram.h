@@ -68,6 +68,8 @@ RunResult RunCommandLine(const std::string& program, const std::string& command_
                          const std::vector<std::string>& env = {});
 /// The path of `name` in Windows' system folder (cmd.exe).
 std::string SystemProgram(const std::string& name);
+/// One argument of a command line as CommandLineToArgvW and the C runtime take it back.
+std::wstring QuotedArgument(const std::wstring& argument);
 #endif
 
 /// A program started and not yet waited for, so that a test can work its windows while it

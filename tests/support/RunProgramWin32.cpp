@@ -24,27 +24,6 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
-// One argument as CommandLineToArgvW and the C runtime take it back: in quotes where it is
-// empty or holds a blank or a quote, a quote inside escaped, and the backslashes before a quote
-// (the closing one included) doubled; other backslashes stand for themselves.
-std::wstring Quoted(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    return argument;
-  }
-  std::wstring quoted = L"\"";
-  size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, L'\\');
-  return quoted + L"\"";
-}
 
 // The environment block CreateProcessW takes: NAME=value texts, each NUL-ended, and one more
 // NUL. SystemRoot comes from the test's own environment where `env` lacks it.
@@ -191,8 +170,8 @@ RunResult Start(const std::string& program, const std::wstring& command_line,
 }
 
 std::wstring CommandLine(const std::string& program, const std::vector<std::string>& args) {
-  std::wstring line = Quoted(Wide(program));
-  for (const std::string& argument : args) line += L" " + Quoted(Wide(argument));
+  std::wstring line = QuotedArgument(Wide(program));
+  for (const std::string& argument : args) line += L" " + QuotedArgument(Wide(argument));
   return line;
 }
 
@@ -269,6 +248,28 @@ RunResult WithoutNoWindowNotice(RunResult result, bool one_pipe) {
 }
 
 }  // namespace
+
+// One argument as CommandLineToArgvW and the C runtime take it back: in quotes where it is
+// empty or holds a blank or a quote, a quote inside escaped, and the backslashes before a quote
+// (the closing one included) doubled; other backslashes stand for themselves.
+std::wstring QuotedArgument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    return argument;
+  }
+  std::wstring quoted = L"\"";
+  size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
+}
 
 bool RunsAsSuperuser() { return false; }
 

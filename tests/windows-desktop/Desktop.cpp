@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "RunProgram.h"
+
 namespace desktop {
 
 std::wstring Wide(const std::string& text) {
@@ -57,24 +59,6 @@ std::vector<std::string> TempFolder::Names() const {
 
 namespace {
 
-// One word of a command line as the C runtime splits it back.
-std::wstring Quoted(const std::wstring& word) {
-  if (!word.empty() && word.find_first_of(L" \t\"") == std::wstring::npos) return word;
-  std::wstring quoted = L"\"";
-  std::size_t slashes = 0;
-  for (const wchar_t c : word) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-    slashes = 0;
-    quoted += c;
-  }
-  quoted.append(slashes * 2, L'\\');
-  return quoted + L"\"";
-}
-
 HANDLE InheritedPipe(HANDLE& ours, bool child_reads) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE read = nullptr, write = nullptr;
@@ -98,8 +82,10 @@ Started::Started(const std::wstring& program, const std::vector<std::wstring>& a
   HANDLE in = InheritedPipe(in_ours, true);
   HANDLE out = InheritedPipe(out_, false);
   HANDLE err = InheritedPipe(err_, false);
-  std::wstring command_line = Quoted(program);
-  for (const std::wstring& arg : args) command_line += L" " + Quoted(arg);
+  std::wstring command_line = testing_support::QuotedArgument(program);
+  for (const std::wstring& arg : args) {
+    command_line += L" " + testing_support::QuotedArgument(arg);
+  }
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
